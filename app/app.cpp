@@ -1,0 +1,63 @@
+#include "app/app.h"
+
+#include "app/mdlglobal.h"
+#include "app/preferences.h"
+#include "display/frmmain.h"
+#include "settings_ui/frmsettings.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace {
+App *theApp = nullptr;
+}
+
+App::App()
+{
+    Q_ASSERT(!theApp);
+    theApp = this;
+}
+
+App::~App()
+{
+    theApp = nullptr;
+}
+
+App *App::instance()
+{
+    return theApp;
+}
+
+void App::Open()
+{
+    if (preferences::load(mdlGlobal) == preferences::LoadResult::CannotOpen) {
+        preferences::applyFirstRunValues(mdlGlobal, Zufallszahl(32000));
+        frmSettings()->ShowModalWithin(frmMain());
+    }
+    frmSettings()->hide();
+    frmMain()->lblSeeModeLabelVon->setText(QString());
+    frmMain()->lblSeeModeLabelBenutzernformationen->setText(QString());
+}
+
+void App::Close()
+{
+    EinstellungenSpeichern();
+}
+
+void App::EinstellungenSpeichern()
+{
+    QString error;
+    if (!preferences::save(mdlGlobal, &error))
+        std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
+}
+
+qint32 App::Zufallszahl(qint32 n)
+{
+    if (n <= 0)
+        return 0;
+    // The global generator is seeded from the system's entropy at every run,
+    // so two copies started together still draw different listener numbers.
+    return static_cast<qint32>(QRandomGenerator::global()->bounded(qint64(n) + 1));
+}

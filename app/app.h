@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// The application object: its open handler brings the settings in before the
+// main window exists, its close handler saves them when the program quits.
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    // The one application object, while it exists.
+    static App *instance();
+
+    void Open();
+    void Close();
+
+    // Writes the preferences file from the program-wide variables.
+    void EinstellungenSpeichern();
+    // A uniformly distributed random integer from 0 to n, both included.
+    qint32 Zufallszahl(qint32 n);
+};

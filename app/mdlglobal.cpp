@@ -1,0 +1,3 @@
+#include "app/mdlglobal.h"
+
+GlobalState mdlGlobal;

@@ -1,0 +1,154 @@
+#include "app/preferences.h"
+
+#include "platform/eventloop.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace preferences {
+
+namespace {
+
+// Anything beyond this is not a preferences file the program wrote; what the
+// first part holds is still read.
+constexpr qint64 maximumFileSize = 1024 * 1024;
+
+QString startCountText(double count)
+{
+    // Whole numbers without a decimal point; the lenient number conversion
+    // reads every form this produces, exponents included.
+    return QString::number(count, 'g', 17);
+}
+
+using Reader = std::function<void(GlobalState &, const QString &)>;
+
+struct Key
+{
+    QString key;
+    Reader read;
+};
+
+const std::array<Key, 11> &keys()
+{
+    using platform::stringVal;
+    using platform::truncateToInt32;
+    static const std::array<Key, 11> table = {{
+        {QStringLiteral("#0"), [](GlobalState &s, const QString &v) { s.ID = truncateToInt32(stringVal(v)); }},
+        {QStringLiteral("#1"), [](GlobalState &s, const QString &v) { s.Programmaufrufe = stringVal(v) + 1; }},
+        {QStringLiteral("#2"), [](GlobalState &s, const QString &v) { s.Schriftart = v.trimmed(); }},
+        {QStringLiteral("#3"), [](GlobalState &s, const QString &v) { s.Schriftfarbe = platform::Variant(v); }},
+        {QStringLiteral("#4"), [](GlobalState &s, const QString &v) { s.Schriftgroesse = v; }},
+        {QStringLiteral("#5"),
+         [](GlobalState &s, const QString &v) { s.SeeModeStatus = truncateToInt32(stringVal(v)); }},
+        {QStringLiteral("#6"), [](GlobalState &s, const QString &v) { s.SeeModeNick = v; }},
+        {QStringLiteral("#7"), [](GlobalState &s, const QString &v) { s.SeeModeOrt = v; }},
+        {QStringLiteral("#8"), [](GlobalState &s, const QString &v) { s.SeeModeLand = v; }},
+        {QStringLiteral("#9"), [](GlobalState &s, const QString &v) { s.SeeModeAIMNick = v; }},
+        {QStringLiteral("#A"), [](GlobalState &s, const QString &v) { s.Sprache = v; }},
+    }};
+    return table;
+}
+
+QString withoutFirst(QString line, const QString &prefix)
+{
+    const qsizetype at = line.indexOf(prefix, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        line.remove(at, prefix.size());
+    return line;
+}
+
+} // namespace
+
+QString filePath()
+{
+    const QString folder = platform::preferencesFolder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(fileName);
+}
+
+QByteArray serialize(const GlobalState &state)
+{
+    const std::array<QString, 11> values = {
+        QString::number(state.ID),         startCountText(state.Programmaufrufe),
+        state.Schriftart,                  state.Schriftfarbe.toText(),
+        state.Schriftgroesse,              QString::number(state.SeeModeStatus),
+        state.SeeModeNick,                 state.SeeModeOrt,
+        state.SeeModeLand,                 state.SeeModeAIMNick,
+        state.Sprache,
+    };
+    QString text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += keys()[i].key + u' ' + values[i] + u'\r';
+    return text.toUtf8();
+}
+
+QStringList splitLines(const QByteArray &contents)
+{
+    QString text = QString::fromUtf8(contents);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void applyLine(GlobalState &state, const QString &line)
+{
+    const QString key = line.left(2);
+    for (const Key &entry : keys()) {
+        if (platform::textEquals(key, entry.key)) {
+            entry.read(state, withoutFirst(line, entry.key + u' '));
+            return;
+        }
+    }
+}
+
+LoadResult load(GlobalState &state)
+{
+    const QString path = filePath();
+    if (path.isEmpty())
+        return LoadResult::NoFolder;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::CannotOpen;
+    const QStringList lines = splitLines(file.read(maximumFileSize));
+    for (const QString &line : lines) {
+        applyLine(state, line);
+        platform::yieldToEventLoop();
+    }
+    return LoadResult::Loaded;
+}
+
+void applyFirstRunValues(GlobalState &state, qint32 listenerNumber)
+{
+    state.ID = listenerNumber;
+    state.Programmaufrufe = 1;
+    state.Schriftart = QStringLiteral("Arial");
+    state.Schriftgroesse = QStringLiteral("55");
+    state.Schriftfarbe = platform::Variant(qint32(platform::defaultLetteringColor));
+    state.SeeModeStatus = 0;
+    state.SeeModeNick = QStringLiteral("-");
+    state.SeeModeOrt = QStringLiteral("-");
+    state.SeeModeLand = QStringLiteral("-");
+    state.SeeModeAIMNick.clear();
+    state.Sprache = QStringLiteral("German");
+}
+
+bool save(const GlobalState &state, QString *errorMessage)
+{
+    const QString path = filePath();
+    if (path.isEmpty()) {
+        *errorMessage = QStringLiteral("no preferences folder");
+        return false;
+    }
+    return platform::writeFileAtomically(path, serialize(state), errorMessage);
+}
+
+} // namespace preferences

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/mdlglobal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The preferences file "Klangfeld Einstellungen": eleven lines "#0" to "#A",
+// key, blank, value, each ended by one carriage return, UTF-8.
+namespace preferences {
+
+inline const QString fileName = QStringLiteral("Klangfeld Einstellungen");
+
+// The file's path in the preferences folder; empty when there is no folder.
+QString filePath();
+
+QByteArray serialize(const GlobalState &state);
+
+// Splits on carriage returns, line feeds and CR LF pairs.
+QStringList splitLines(const QByteArray &contents);
+
+// Applies one line: the first two characters are the key; the first key of
+// "#0" … "#A" equal to it wins; the first "key + blank" is removed and the rest
+// stored. Lines of other keys are ignored.
+void applyLine(GlobalState &state, const QString &line);
+
+enum class LoadResult { Loaded, CannotOpen, NoFolder };
+
+// Reads the file line by line, letting the event loop run after each line.
+LoadResult load(GlobalState &state);
+
+void applyFirstRunValues(GlobalState &state, qint32 listenerNumber);
+
+// Replaces the file as a whole; on failure the old file stays and the reason
+// is in errorMessage.
+bool save(const GlobalState &state, QString *errorMessage);
+
+} // namespace preferences

@@ -1,0 +1,34 @@
+#include "app/startup.h"
+
+#include "app/app.h"
+#include "display/frmmain.h"
+#include "display/menubar.h"
+#include "platform/filetype.h"
+#include "platform/plugins.h"
+#include "platform/quitsignals.h"
+
+#include <QApplication>
+
+void startKlangfeld(App &app)
+{
+    MenuBar1();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, &App::Close);
+    // The settings must be loaded before the main window applies them.
+    app.Open();
+    frmMain()->repaint();
+}
+
+int runKlangfeld(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("klangfeld"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Klangfeld"));
+    QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
+    platform::quitOnTerminationSignals();
+    platform::lookupPluginEntryPoints();
+    platform::registerFileType({QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()});
+
+    App app;
+    startKlangfeld(app);
+    return QApplication::exec();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// Brings the program up in its fixed order and runs it until it quits; the
+// result is the process's exit status.
+int runKlangfeld(int argc, char **argv);
+
+// The start-up steps from the application object to the running event loop:
+// menu bar, open handler (settings first), then the main window.
+void startKlangfeld(class App &app);

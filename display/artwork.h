@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPixmap>
+
+class QMovie;
+
+// The globe picture and the five star movies, compiled into the program.
+// Each is loaded on first use and kept; while loading fails, every call tries
+// again.
+const QPixmap &weltkugel();
+QMovie *Stars1();
+QMovie *Stars2();
+QMovie *Stars3();
+QMovie *Stars4();
+QMovie *Stars5();

@@ -1,0 +1,5 @@
+#pragma once
+
+// Applies typeface, size and colour from the settings to the two large labels
+// of the main window; text, position and size stay as they are.
+void Settings2Anzeige();

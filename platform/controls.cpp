@@ -1,0 +1,141 @@
+#include "platform/controls.h"
+
+
+#include <QPainter>
+
+namespace platform {
+
+namespace {
+const char autoDeactivateProperty[] = "autoDeactivate";
+}
+
+void setAutoDeactivate(QWidget *control, bool on)
+{
+    control->setProperty(autoDeactivateProperty, on);
+    QPalette palette = control->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = static_cast<QPalette::ColorRole>(role);
+        QColor inactive = palette.color(QPalette::Active, colorRole);
+        if (on && colorRole == QPalette::WindowText)
+            inactive.setAlphaF(0.5);
+        palette.setColor(QPalette::Inactive, colorRole, inactive);
+    }
+    control->setPalette(palette);
+}
+
+bool autoDeactivate(const QWidget *control)
+{
+    return control->property(autoDeactivateProperty).toBool();
+}
+
+Canvas::Canvas(QWidget *parent) : QWidget(parent) {}
+
+void Canvas::setBackdrop(const QPixmap &picture)
+{
+    m_backdrop = picture;
+    update();
+}
+
+void Canvas::paintEvent(QPaintEvent *)
+{
+    if (m_backdrop.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_backdrop);
+}
+
+MoviePlayer::MoviePlayer(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void MoviePlayer::setMovie(QMovie *movie)
+{
+    if (m_movie == movie)
+        return;
+    stop();
+    m_movie = movie;
+    QLabel::setMovie(movie);
+    if (movie)
+        movie->jumpToFrame(0);
+}
+
+void MoviePlayer::play()
+{
+    if (m_movie)
+        m_movie->start();
+}
+
+void MoviePlayer::stop()
+{
+    if (m_movie)
+        m_movie->stop();
+}
+
+bool MoviePlayer::isPlaying() const
+{
+    return m_movie && m_movie->state() == QMovie::Running;
+}
+
+ChasingArrows::ChasingArrows(QWidget *parent) : QWidget(parent)
+{
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void ChasingArrows::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(QPen(QColor(0xBB, 0xBB, 0xBB), 2, Qt::SolidLine, Qt::RoundCap));
+    // Two arcs chasing each other around the centre.
+    for (int start : {0, 180})
+        painter.drawArc(box, (start - m_angle) * 16, 120 * 16);
+}
+
+void ChasingArrows::showEvent(QShowEvent *event)
+{
+    m_spin.start();
+    QWidget::showEvent(event);
+}
+
+void ChasingArrows::hideEvent(QHideEvent *event)
+{
+    m_spin.stop();
+    QWidget::hideEvent(event);
+}
+
+ModeTimer::ModeTimer(QObject *parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &ModeTimer::fire);
+}
+
+void ModeTimer::setMode(int mode)
+{
+    m_mode = mode;
+    m_timer.stop();
+    if (mode == Single || mode == Multiple) {
+        m_timer.setSingleShot(mode == Single);
+        m_timer.start();
+    }
+}
+
+void ModeTimer::setPeriod(int milliseconds)
+{
+    m_timer.setInterval(milliseconds);
+    if (m_mode != Off)
+        setMode(m_mode);
+}
+
+void ModeTimer::fire()
+{
+    if (m_mode == Single)
+        m_mode = Off;
+    emit action();
+}
+
+} // namespace platform

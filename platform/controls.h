@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <QMovie>
+
+// Small controls the windows need that Qt has in other shapes.
+namespace platform {
+
+// A control whose colours dim while its window is not active when the flag is
+// on, and keep their active look when it is off.
+void setAutoDeactivate(QWidget *control, bool on);
+bool autoDeactivate(const QWidget *control);
+
+// A plain area that draws a backdrop picture at its top-left corner.
+class Canvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+
+    void setBackdrop(const QPixmap &picture);
+    QPixmap backdrop() const { return m_backdrop; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_backdrop;
+};
+
+// Shows a movie that it does not own, still on its first frame until play()
+// starts it; stop() halts it and the next play() starts it from the beginning.
+class MoviePlayer : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit MoviePlayer(QWidget *parent = nullptr);
+
+    void setMovie(QMovie *movie);
+    QMovie *movie() const { return m_movie; }
+    void play();
+    void stop();
+    bool isPlaying() const;
+
+private:
+    QPointer<QMovie> m_movie;
+};
+
+// A small spinning busy indicator that turns only while it is visible.
+class ChasingArrows : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChasingArrows(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QTimer m_spin;
+    int m_angle = 0;
+};
+
+// A timer with the modes 0 (off), 1 (single: fires once one period after the
+// mode was set, then stands off) and 2 (multiple: fires every period).
+class ModeTimer : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { Off = 0, Single = 1, Multiple = 2 };
+
+    explicit ModeTimer(QObject *parent = nullptr);
+
+    void setMode(int mode);
+    int mode() const { return m_mode; }
+    void setPeriod(int milliseconds);
+    int period() const { return m_timer.interval(); }
+
+signals:
+    void action();
+
+private:
+    void fire();
+
+    QTimer m_timer;
+    int m_mode = Off;
+};
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/filetype.h"
+
+namespace platform {
+
+namespace {
+QList<FileType> &fileTypes()
+{
+    static QList<FileType> types;
+    return types;
+}
+} // namespace
+
+void registerFileType(const FileType &fileType)
+{
+    if (!fileTypes().contains(fileType))
+        fileTypes().append(fileType);
+}
+
+const QList<FileType> &registeredFileTypes()
+{
+    return fileTypes();
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The document types the program registers at start. On Linux desktops the
+// type is declared by resources/klangfeld.desktop and resources/klangfeld-mime.xml;
+// the program only records it.
+namespace platform {
+
+struct FileType
+{
+    QString name;
+    QString creator;
+    QString type;
+    QString extensions;
+
+    bool operator==(const FileType &) const = default;
+};
+
+void registerFileType(const FileType &fileType);
+const QList<FileType> &registeredFileTypes();
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/text.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+bool textEquals(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+qsizetype skipDigits(const QString &text, qsizetype pos)
+{
+    while (pos < text.size() && text.at(pos) >= u'0' && text.at(pos) <= u'9')
+        ++pos;
+    return pos;
+}
+
+bool isSign(QChar c)
+{
+    return c == u'+' || c == u'-';
+}
+
+} // namespace
+
+double stringVal(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+
+    qsizetype pos = start;
+    if (pos < text.size() && isSign(text.at(pos)))
+        ++pos;
+    const qsizetype intStart = pos;
+    pos = skipDigits(text, pos);
+    bool anyDigits = pos > intStart;
+    if (pos < text.size() && text.at(pos) == u'.') {
+        const qsizetype fracStart = pos + 1;
+        const qsizetype fracEnd = skipDigits(text, fracStart);
+        if (fracEnd > fracStart || anyDigits) {
+            anyDigits = true;
+            pos = fracEnd;
+        }
+    }
+    if (!anyDigits)
+        return 0.0;
+
+    if (pos < text.size() && (text.at(pos) == u'e' || text.at(pos) == u'E')) {
+        qsizetype expPos = pos + 1;
+        if (expPos < text.size() && isSign(text.at(expPos)))
+            ++expPos;
+        const qsizetype expEnd = skipDigits(text, expPos);
+        if (expEnd > expPos)
+            pos = expEnd;
+    }
+
+    bool ok = false;
+    const double value = text.mid(start, pos - start).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+qint32 truncateToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double truncated = std::trunc(value);
+    if (truncated <= std::numeric_limits<qint32>::min())
+        return std::numeric_limits<qint32>::min();
+    if (truncated >= std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(truncated);
+}
+
+qint32 Variant::integer() const
+{
+    return isInteger() ? std::get<qint32>(m_value) : 0;
+}
+
+QString Variant::toText() const
+{
+    if (isInteger())
+        return QString::number(std::get<qint32>(m_value));
+    if (const auto *text = std::get_if<QString>(&m_value))
+        return *text;
+    return {};
+}
+
+QString colorToText(Color color)
+{
+    const QString hex = QStringLiteral("%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("&h00") + hex;
+}
+
+namespace {
+
+std::optional<Color> colorFromText(const QString &text)
+{
+    bool ok = false;
+    if (text.startsWith(QStringLiteral("&h"), Qt::CaseInsensitive)) {
+        const QString hex = text.mid(2);
+        const uint value = hex.toUInt(&ok, 16);
+        if (ok && !hex.isEmpty() && hex.size() <= 8)
+            return value & 0xFFFFFF;
+        return std::nullopt;
+    }
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (ok)
+        return static_cast<Color>(value) & 0xFFFFFF;
+    return std::nullopt;
+}
+
+} // namespace
+
+Color variantToColor(const Variant &value, Color fallback)
+{
+    if (value.isInteger())
+        return static_cast<Color>(value.integer()) & 0xFFFFFF;
+    return colorFromText(value.toText()).value_or(fallback);
+}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <variant>
+
+// Text, number, variant and colour conversions shared by the whole program.
+namespace platform {
+
+// The one text equality of the program. It ignores letter case, so "#a" is the
+// key "#A", Ctrl+Shift+F counts as Ctrl+F, "english" is "English" and a reserved
+// nick is refused in any mix of cases.
+bool textEquals(const QString &a, const QString &b);
+
+// The number at the start of a text (leading blanks skipped, optional sign,
+// digits, a decimal point, an exponent); 0 for a text that does not start with
+// a number. Never infinite or NaN: a number too large for a double gives 0.
+double stringVal(const QString &text);
+
+// Drops the fractional part toward zero and clamps into the 32-bit range.
+qint32 truncateToInt32(double value);
+
+// A value that holds nothing, an integer or a text.
+class Variant
+{
+public:
+    Variant() = default;
+    Variant(qint32 integer) : m_value(integer) {}
+    Variant(const QString &text) : m_value(text) {}
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
+    bool isInteger() const { return std::holds_alternative<qint32>(m_value); }
+    qint32 integer() const;
+    // Integers as decimal text, nothing as the empty text.
+    QString toText() const;
+
+    bool operator==(const Variant &) const = default;
+
+private:
+    std::variant<std::monostate, qint32, QString> m_value;
+};
+
+// 24-bit RGB, red in the high byte: 0xRRGGBB.
+using Color = quint32;
+
+inline constexpr Color defaultLetteringColor = 0xFF0000;
+
+// The text form in which the program stores a colour: "&h00RRGGBB". The "&h"
+// prefix keeps it apart from the decimal integers that also denote colours.
+QString colorToText(Color color);
+
+// An integer, or a text that is a decimal integer, means 0xRRGGBB; the text
+// form of colorToText means its colour. Anything else (nothing, an empty or
+// unreadable text) gives the fallback.
+Color variantToColor(const Variant &value, Color fallback = defaultLetteringColor);
+
+} // namespace platform
