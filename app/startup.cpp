@@ -30,5 +30,10 @@ int runKlangfeld(int argc, char **argv)
 
     App app;
     startKlangfeld(app);
+    if (platform::terminationRequested()) {
+        // The signal came before the event loop ran; quit the same orderly way.
+        app.Close();
+        return 0;
+    }
     return QApplication::exec();
 }

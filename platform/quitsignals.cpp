@@ -1,6 +1,7 @@
 #include "platform/quitsignals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool quitRequested = false;
 
 void onSignal(int)
 {
@@ -30,6 +32,9 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        quitRequested = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -38,6 +43,11 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+bool terminationRequested()
+{
+    return quitRequested;
 }
 
 } // namespace platform

@@ -1,4 +1,398 @@
+#include "app/app.h"
+#include "app/mdlglobal.h"
+#include "display/artwork.h"
+#include "display/displaystyle.h"
+#include "display/frmmain.h"
+#include "klangfeld_version.h"
+#include "platform/controls.h"
+#include "platform/design.h"
+#include "platform/drawcontrol.h"
+#include "platform/speech.h"
+#include "settings_ui/frmsettings.h"
+#include "support/testwindows.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMovie>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+
+class RecordingSpeech : public platform::Speech
+{
+public:
+    explicit RecordingSpeech(QStringList *spoken) : m_spoken(spoken) {}
+    void say(const QString &text) override { m_spoken->append(text); }
+
+private:
+    QStringList *m_spoken;
+};
+
+QSize contentSize()
+{
+    return platform::design::contentSize(frmMain());
+}
+
+void setFirstRunLettering()
+{
+    mdlGlobal.Schriftart = QStringLiteral("Arial");
+    mdlGlobal.Schriftgroesse = QStringLiteral("55");
+    mdlGlobal.Schriftfarbe = platform::Variant(qint32(0xFF0000));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsInCreationOrder_data();
+    void controlsInCreationOrder();
+    void labelsTextAndFont_data();
+    void labelsTextAndFont();
+    void timers_data();
+    void timers();
+    void menuBar();
+    void artworkLoadsOnceAndIsCached();
+
+    void layoutRule_data();
+    void layoutRule();
+    void resizeEmptiesLastSong();
+    void versionInTitleOnce();
+
+    void ctrlFGoesFullScreenAfterItsTimer();
+    void maximizeArmsTheFullScreenTimer();
+    void keysWithoutCtrlDoNothing();
+    void ctrlSSpeaksTheTrack();
+    void settingsCommandLeavesFullScreen();
+
+    void styling_data();
+    void styling();
+    void stylingTwiceEqualsOnce();
+
+private:
+    App *m_app = nullptr;
+    QStringList m_spoken;
+    std::unique_ptr<platform::Speech> m_realSpeech;
+};
+
+void TestMainWindow::init()
+{
+    mdlGlobal = {};
+    setFirstRunLettering();
+    m_app = new App;
+    m_spoken.clear();
+    m_realSpeech = platform::replaceSpeech(std::make_unique<RecordingSpeech>(&m_spoken));
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain()));
+}
+
+void TestMainWindow::cleanup()
+{
+    platform::replaceSpeech(std::move(m_realSpeech));
+    delete existingFrmMain();
+    delete frmSettings();
+    delete m_app;
+}
+
+void TestMainWindow::controlsInCreationOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry"); // window coordinates, after the layout rule at 800 × 600
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("Working") << "Working" << "" << QRect(777, 4, 16, 16) << false << true;
+    QTest::newRow("MovieStar") << "MovieStar" << "" << QRect(0, 380, 430, 240) << true << false;
+    QTest::newRow("lblAnzeige01") << "lblAnzeige01" << "" << QRect(20, 30, 760, 150) << true << true;
+    QTest::newRow("lblAnzeige02") << "lblAnzeige02" << "" << QRect(20, 185, 760, 150) << true << true;
+    QTest::newRow("imgGlobus") << "imgGlobus" << "" << QRect(500, 348, 300, 272) << true << true;
+    QTest::newRow("lblSeeModeNick") << "lblSeeModeNick" << "imgGlobus" << QRect(526, 359, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeInterpret") << "lblSeeModeInterpret" << "imgGlobus" << QRect(526, 427, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeTitel") << "lblSeeModeTitel" << "imgGlobus" << QRect(526, 391, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeLabelVon") << "lblSeeModeLabelVon" << "imgGlobus" << QRect(547, 410, 240, 20) << true << true;
+    QTest::newRow("lblSeeModeLabelBenutzernformationen")
+        << "lblSeeModeLabelBenutzernformationen" << "imgGlobus" << QRect(526, 477, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeOrt") << "lblSeeModeOrt" << "imgGlobus" << QRect(526, 509, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeLand") << "lblSeeModeLand" << "imgGlobus" << QRect(526, 529, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeAIMNick") << "lblSeeModeAIMNick" << "imgGlobus" << QRect(526, 561, 260, 20) << true << true;
+}
+
+void TestMainWindow::controlsInCreationOrder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+
+    QWidget *content = frmMain()->centralWidget();
+    auto *control = content->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent.isEmpty() ? content->objectName() : parent);
+    QCOMPARE(QRect(control->mapTo(content, QPoint(0, 0)), control->size()), geometry);
+    QCOMPARE(!control->isHidden(), visible);
+    QCOMPARE(control->isEnabled(), enabled);
+
+    // Creation order is stacking order: every control listed before this one
+    // among its siblings was created before it.
+    const QStringList order = {QStringLiteral("Working"), QStringLiteral("MovieStar"), QStringLiteral("lblAnzeige01"),
+                               QStringLiteral("lblAnzeige02"), QStringLiteral("imgGlobus")};
+    if (parent.isEmpty()) {
+        QStringList siblings;
+        for (QObject *child : content->children())
+            siblings << child->objectName();
+        QCOMPARE(siblings, order);
+    }
+}
+
+void TestMainWindow::labelsTextAndFont_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<bool>("wraps");
+
+    QTest::newRow("lblSeeModeNick") << "lblSeeModeNick" << 15 << true << QColor(Qt::white) << false << false;
+    QTest::newRow("lblSeeModeLabelVon") << "lblSeeModeLabelVon" << 12 << false << QColor(Qt::white) << false << false;
+    QTest::newRow("lblSeeModeOrt") << "lblSeeModeOrt" << 15 << false << QColor(Qt::white) << false << false;
+    QTest::newRow("lblAnzeige01") << "lblAnzeige01" << 55 << true << QColor(Qt::red) << true << true;
+}
+
+void TestMainWindow::labelsTextAndFont()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, color);
+    QFETCH(bool, centred);
+    QFETCH(bool, wraps);
+    auto *label = frmMain()->findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->font().pointSize(), pointSize);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->palette().color(QPalette::WindowText), color);
+    QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
+    QCOMPARE(label->wordWrap(), wraps);
+    QVERIFY(!platform::autoDeactivate(label));
+    if (name.startsWith(QStringLiteral("lblSeeMode")))
+        QVERIFY(label->text().isEmpty());
+    else
+        QCOMPARE(label->text(), QStringLiteral("..."));
+}
+
+void TestMainWindow::timers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("period");
+    QTest::newRow("track") << "tmrGetCurData" << 2 << 3000;
+    QTest::newRow("full screen") << "tmr2FullScreen" << 0 << 1300;
+    QTest::newRow("exchange") << "tmrExchange" << 2 << 15000;
+}
+
+void TestMainWindow::timers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(int, period);
+    auto *timer = frmMain()->findChild<platform::ModeTimer *>(name);
+    QVERIFY(timer);
+    QCOMPARE(timer->mode(), mode);
+    QCOMPARE(timer->period(), period);
+}
+
+void TestMainWindow::menuBar()
+{
+    QCOMPARE(frmMain()->FileMenu()->title(), QStringLiteral("&File"));
+    QCOMPARE(frmMain()->FileMenu()->actions(), (QList<QAction *>{frmMain()->mnuEinstellungen(), frmMain()->FileQuit()}));
+    QCOMPARE(frmMain()->mnuEinstellungen()->text(), QStringLiteral("Einstellungen"));
+    QCOMPARE(frmMain()->mnuEinstellungen()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QCOMPARE(frmMain()->FileQuit()->text(), QStringLiteral("Quit"));
+    QCOMPARE(frmMain()->FileQuit()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TestMainWindow::artworkLoadsOnceAndIsCached()
+{
+    QCOMPARE(weltkugel().size(), QSize(300, 272));
+    QCOMPARE(static_cast<platform::Canvas *>(frmMain()->imgGlobus)->backdrop().cacheKey(), weltkugel().cacheKey());
+    for (auto accessor : {Stars1, Stars2, Stars3, Stars4, Stars5}) {
+        QMovie *movie = accessor();
+        QVERIFY(movie && movie->isValid());
+        QVERIFY(movie->jumpToFrame(0));
+        QCOMPARE(movie->currentImage().size(), QSize(430, 240));
+        QVERIFY(movie->frameCount() > 1);
+        QCOMPARE(accessor(), movie);
+    }
+    QCOMPARE(frmMain()->MovieStar->movie(), Stars5());
+    QVERIFY(!frmMain()->MovieStar->isPlaying());
+}
+
+void TestMainWindow::layoutRule_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("title"); // left, top, width of lblAnzeige01
+    QTest::addColumn<int>("artistTop");
+    QTest::addColumn<int>("starsTop");
+    QTest::addColumn<QPoint>("globe");
+
+    QTest::newRow("800 x 600") << QSize(800, 600) << QRect(20, 30, 760, 150) << 185 << 380 << QPoint(500, 348);
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << QRect(20, 114, 984, 150) << 269 << 548 << QPoint(724, 516);
+    QTest::newRow("odd height 601") << QSize(800, 601) << QRect(20, 30, 760, 150) << 185 << 381 << QPoint(500, 349);
+    QTest::newRow("height 65 truncates toward zero") << QSize(800, 65) << QRect(20, -237, 760, 150) << -82 << -155
+                                                     << QPoint(500, -187);
+    QTest::newRow("height 64") << QSize(800, 64) << QRect(20, -238, 760, 150) << -83 << -156 << QPoint(500, -188);
+    QTest::newRow("width 64") << QSize(64, 600) << QRect(20, 30, 24, 150) << 185 << 380 << QPoint(-236, 348);
+}
+
+void TestMainWindow::layoutRule()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, title);
+    QFETCH(int, artistTop);
+    QFETCH(int, starsTop);
+    QFETCH(QPoint, globe);
+
+    FrmMain *window = frmMain();
+    platform::design::setContentSize(window, size);
+    QTRY_COMPARE(contentSize(), size);
+    QCOMPARE(window->lblAnzeige01->geometry(), title);
+    QCOMPARE(window->lblAnzeige02->geometry(), QRect(20, artistTop, title.width(), 150));
+    QCOMPARE(window->MovieStar->geometry(), QRect(0, starsTop, 430, 240));
+    QCOMPARE(window->imgGlobus->pos(), globe);
+    QCOMPARE(window->Working->geometry(), QRect(777, 4, 16, 16));
+}
+
+void TestMainWindow::resizeEmptiesLastSong()
+{
+    mdlGlobal.LastSong = QStringLiteral("THE EXAMPLES - MORNING");
+    platform::design::setContentSize(frmMain(), QSize(900, 700));
+    QTRY_VERIFY(mdlGlobal.LastSong.isEmpty());
+}
+
+void TestMainWindow::versionInTitleOnce()
+{
+    const QString expected = QStringLiteral("K l a n g f e l d - %1.%2.%3")
+                                 .arg(klangfeld::version::major)
+                                 .arg(klangfeld::version::minor)
+                                 .arg(klangfeld::version::patch);
+    QCOMPARE(frmMain()->windowTitle(), expected);
+    platform::design::setContentSize(frmMain(), QSize(700, 500));
+    QTRY_COMPARE(contentSize(), QSize(700, 500));
+    QCOMPARE(frmMain()->windowTitle(), expected);
+}
+
+void TestMainWindow::ctrlFGoesFullScreenAfterItsTimer()
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
+    QApplication::sendEvent(frmMain(), &press);
+    QVERIFY2(!press.isAccepted(), "the key must go on to Qt's own handling");
+    QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Single));
+    QVERIFY(!frmMain()->isFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain()->isFullScreen(), 5000);
+    QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
+
+    // Ctrl+Shift+F counts too: the text comparison ignores letter case.
+    QTest::keyClick(frmMain(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Single));
+}
+
+void TestMainWindow::maximizeArmsTheFullScreenTimer()
+{
+    frmMain()->showMaximized();
+    QTRY_COMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Single));
+}
+
+void TestMainWindow::keysWithoutCtrlDoNothing()
+{
+    mdlGlobal.CurSong = QStringLiteral("MORNING");
+    for (Qt::Key key : {Qt::Key_F, Qt::Key_S}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QKeySequence(key).toString().toLower());
+        QApplication::sendEvent(frmMain(), &press);
+        QVERIFY(!press.isAccepted());
+    }
+    QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
+    QVERIFY(m_spoken.isEmpty());
+}
+
+void TestMainWindow::ctrlSSpeaksTheTrack()
+{
+    mdlGlobal.CurSong = QStringLiteral("Morning");
+    mdlGlobal.CurInterpret = QStringLiteral("The Examples");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+    QApplication::sendEvent(frmMain(), &press);
+    QVERIFY(!press.isAccepted());
+    mdlGlobal = {};
+    QTest::keyClick(frmMain(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_spoken, (QStringList{QStringLiteral("Morning by The Examples"), QStringLiteral(" by ")}));
+    QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
+}
+
+void TestMainWindow::settingsCommandLeavesFullScreen()
+{
+    frmMain()->showFullScreen();
+    QTRY_VERIFY(frmMain()->isFullScreen());
+    bool wasNormalWhenShown = false;
+    whenShown([] { return static_cast<QWidget *>(frmSettings()); },
+              [&](QWidget *settings) {
+                  wasNormalWhenShown = !frmMain()->isFullScreen();
+                  settings->findChild<platform::DrawControl *>(QStringLiteral("cmdCancel"))->click();
+              });
+    QCOMPARE(frmMain()->mnuEinstellungen_Action(), false);
+    QVERIFY(wasNormalWhenShown);
+    QTRY_COMPARE(contentSize(), QSize(800, 600));
+}
+
+void TestMainWindow::styling_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<platform::Variant>("color");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QColor>("expectedColor");
+    QTest::newRow("first run") << "55" << platform::Variant(qint32(16711680)) << 55 << QColor(Qt::red);
+    QTest::newRow("fraction truncated") << "12.9" << platform::Variant(QStringLiteral("16711680")) << 12 << QColor(Qt::red);
+    QTest::newRow("largest") << "70" << platform::Variant(QStringLiteral("&h000000FF")) << 70 << QColor(Qt::blue);
+    QTest::newRow("unreadable colour") << "20" << platform::Variant(QStringLiteral("green")) << 20 << QColor(Qt::red);
+    QTest::newRow("no colour") << "20" << platform::Variant() << 20 << QColor(Qt::red);
+}
+
+void TestMainWindow::styling()
+{
+    QFETCH(QString, size);
+    QFETCH(platform::Variant, color);
+    QFETCH(int, pointSize);
+    QFETCH(QColor, expectedColor);
+    mdlGlobal.Schriftgroesse = size;
+    mdlGlobal.Schriftfarbe = color;
+    Settings2Anzeige();
+    for (QLabel *label : {frmMain()->lblAnzeige01, frmMain()->lblAnzeige02}) {
+        QCOMPARE(label->font().families().value(0), QStringLiteral("Arial"));
+        QCOMPARE(label->font().pointSize(), pointSize);
+        QCOMPARE(label->palette().color(QPalette::WindowText), expectedColor);
+        QVERIFY(!platform::autoDeactivate(label));
+        QCOMPARE(label->text(), QStringLiteral("..."));
+    }
+}
+
+void TestMainWindow::stylingTwiceEqualsOnce()
+{
+    mdlGlobal.Schriftart = QStringLiteral("No Such Typeface");
+    mdlGlobal.Schriftgroesse = QStringLiteral("not a size");
+    Settings2Anzeige();
+    const QFont font = frmMain()->lblAnzeige01->font();
+    const QPalette palette = frmMain()->lblAnzeige01->palette();
+    Settings2Anzeige();
+    QCOMPARE(frmMain()->lblAnzeige01->font(), font);
+    QCOMPARE(frmMain()->lblAnzeige01->palette(), palette);
+}
+
+Q_DECLARE_METATYPE(platform::Variant)
+
+QTEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"

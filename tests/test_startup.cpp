@@ -1,4 +1,139 @@
+#include "app/app.h"
+#include "app/mdlglobal.h"
+#include "app/preferences.h"
+#include "app/startup.h"
+#include "display/frmmain.h"
+#include "platform/drawcontrol.h"
+#include "settings_ui/frmsettings.h"
+#include "support/testwindows.h"
+
+#include <QLabel>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void existingFileIsLoadedBeforeTheMainWindowOpens();
+    void firstRunShowsTheSettingsWindowModally_data();
+    void firstRunShowsTheSettingsWindowModally();
+    void emptyFileIsNoFirstRun();
+    void quitMenuSavesOnce();
+
+private:
+    void writeFile(const QByteArray &contents);
+    QByteArray readFile() const;
+
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+void TestStartup::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    mdlGlobal = {};
+}
+
+void TestStartup::cleanup()
+{
+    delete existingFrmMain();
+    delete frmSettings();
+}
+
+void TestStartup::writeFile(const QByteArray &contents)
+{
+    QFile file(preferences::filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray TestStartup::readFile() const
+{
+    QFile file(preferences::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestStartup::existingFileIsLoadedBeforeTheMainWindowOpens()
+{
+    writeFile("#0 815\r#1 4\r#2 Liberation Mono\r#3 65280\r#4 33\r#5 1\r#6 Anna\r#7 Ort\r#8 Land\r#9 \r#A German\r");
+    App app;
+    startKlangfeld(app);
+
+    QCOMPARE(mdlGlobal.ID, 815);
+    QCOMPARE(mdlGlobal.Programmaufrufe, 5.0);
+    QVERIFY(!frmSettings()->isVisible());
+    // The main window's open handler styled the labels from the loaded settings.
+    QLabel *title = frmMain()->lblAnzeige01;
+    QCOMPARE(title->font().families().value(0), QStringLiteral("Liberation Mono"));
+    QCOMPARE(title->font().pointSize(), 33);
+    QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
+    QVERIFY(frmMain()->lblSeeModeLabelVon->text().isEmpty());
+    QVERIFY(frmMain()->lblSeeModeLabelBenutzernformationen->text().isEmpty());
+    QVERIFY(frmMain()->isVisible());
+}
+
+void TestStartup::firstRunShowsTheSettingsWindowModally_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("fileWritten");
+    QTest::newRow("discard") << "cmdCancel" << false;
+    QTest::newRow("accept") << "cmdSave" << true;
+}
+
+void TestStartup::firstRunShowsTheSettingsWindowModally()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, fileWritten);
+    bool shownModallyOverMain = false;
+    whenShown([] { return static_cast<QWidget *>(frmSettings()); },
+              [&](QWidget *settings) {
+                  shownModallyOverMain = settings->isModal() || settings->windowModality() == Qt::WindowModal;
+                  shownModallyOverMain = shownModallyOverMain && settings->parentWidget() == existingFrmMain();
+                  QCOMPARE(mdlGlobal.Schriftart, QStringLiteral("Arial"));
+                  settings->findChild<platform::DrawControl *>(button)->click();
+              });
+    App app;
+    startKlangfeld(app);
+
+    QVERIFY(shownModallyOverMain);
+    QVERIFY(mdlGlobal.ID >= 0 && mdlGlobal.ID <= 32000);
+    QCOMPARE(mdlGlobal.Programmaufrufe, 1.0);
+    QCOMPARE(mdlGlobal.Sprache, QStringLiteral("German"));
+    QCOMPARE(QFile::exists(preferences::filePath()), fileWritten);
+    // A hidden settings window waits for the menu command.
+    QVERIFY(frmSettings()->isHidden());
+}
+
+void TestStartup::emptyFileIsNoFirstRun()
+{
+    writeFile(QByteArray());
+    App app;
+    startKlangfeld(app);
+    QVERIFY(frmSettings()->isHidden());
+    QCOMPARE(mdlGlobal.ID, 0);
+    QVERIFY(mdlGlobal.Schriftfarbe.isNull());
+}
+
+void TestStartup::quitMenuSavesOnce()
+{
+    writeFile("#0 17345\r#1 1\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r");
+    App app;
+    startKlangfeld(app);
+    int saves = 0;
+    // Counts the saves by taking each written file away after App::Close ran.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [&] {
+        saves += QFile::exists(preferences::filePath());
+        QFile::rename(preferences::filePath(), preferences::filePath() + QStringLiteral(".saved"));
+    });
+    QTimer::singleShot(0, [] { frmMain()->FileQuit()->trigger(); });
+    QApplication::exec();
+    QCOMPARE(saves, 1);
+    QFile saved(preferences::filePath() + QStringLiteral(".saved"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("#0 17345\r#1 2\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r"));
+}
+
+QTEST_MAIN(TestStartup)
 #include "test_startup.moc"

@@ -1,0 +1,112 @@
+-- Listening board of Klangfeld: database, tables and the program's account.
+--
+-- Run it as a MariaDB administrator, as often as you like; every statement
+-- only creates what is missing and sets the account to exactly the rights
+-- below:
+--
+--     mariadb -u root < board/schema.sql
+--
+-- The database name, account name and password are build constants of the
+-- program; this file holds their defaults klangfeld, klangfeld and 731942.
+-- For a build with other values substitute exactly these three tokens:
+--
+--     sed -e 's/`klangfeld`/`mydb`/g' \
+--         -e "s/'klangfeld'@/'myuser'@/g" \
+--         -e "s/'731942'/'123456'/g" board/schema.sql | mariadb -u root
+--
+-- (tools/board-server and tests/support/mariadb-fixture do this from
+-- KLANGFELD_DB_NAME, KLANGFELD_DB_USER and KLANGFELD_DB_PASSWORD.) The
+-- table `Klangfeld` starts with a capital K and is not touched by the first
+-- expression.
+--
+-- Needs MariaDB 10.2.2 or later (utf8mb4_nopad_bin, defaults on TEXT columns).
+
+CREATE DATABASE IF NOT EXISTS `klangfeld`
+    CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- One row per listening copy, written every fifteen seconds while its
+-- listening mode is on and purged three minutes after its last write.
+--
+-- utf8mb4 throughout: nick, city and country are free text from the settings
+-- window, and a latin1 server default would refuse an emoji or cut the value.
+--
+-- pid is indexed and so VARCHAR; 768 characters is the widest column InnoDB
+-- indexes whole in utf8mb4 (768 x 4 = 3072 bytes). The settings window
+-- allows a nick of 200 characters and pid is the listener number (up to 11
+-- characters with its sign) followed by the nick, so pid fits with room for
+-- a longer nick from a hand-edited preferences file; nick, part of pid, gets
+-- the same width. A value that is still too long is refused by the server
+-- (strict mode), never cut: a cut pid would never find its own row again,
+-- and the copy would insert a new row at every cycle.
+--
+-- pid compares byte for byte (utf8mb4_nopad_bin): listener 815 "Anna" is not
+-- listener 815 "anna" nor "Anna " (a nick is not trimmed), so a copy counts,
+-- updates and leaves out only its own row. nick keeps the table's
+-- case-insensitive collation, because it is only the sort key of the listener
+-- list.
+--
+-- ort, land and aimnick have no length limit in the settings window, and
+-- the program publishes the player's title and artist whatever their length
+-- (it displays up to 31999 characters). TEXT ends at 65535 bytes, only 16383
+-- characters of four bytes; MEDIUMTEXT (16 MiB) holds all of them, and
+-- InnoDB stores long values off the row either way.
+--
+-- initdate is the time of the row's latest write, compared by the purge with
+-- the server's clock; DATETIME keeps it free of any time-zone conversion.
+--
+-- pid is deliberately not UNIQUE: the program counts the rows of its pid and
+-- updates all of them, and a failed count makes it insert a second row.
+CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
+    id        BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
+    pid       VARCHAR(768) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin
+                  NOT NULL,
+    nick      VARCHAR(768) NOT NULL DEFAULT '',
+    ort       MEDIUMTEXT NOT NULL DEFAULT '',
+    land      MEDIUMTEXT NOT NULL DEFAULT '',
+    aimnick   MEDIUMTEXT NOT NULL DEFAULT '',
+    initdate  DATETIME NOT NULL,
+    interpret MEDIUMTEXT NOT NULL DEFAULT '',
+    titel     MEDIUMTEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (id),
+    -- the count of the own rows and the update of them
+    KEY idx_pid (pid),
+    -- the purge of stale rows, which can use it only while it compares the
+    -- bare column (initdate < Now() - INTERVAL 3 MINUTE, not a function of
+    -- it); also the narrowest index for counting all rows
+    KEY idx_initdate (initdate)
+    -- No index on nick: the listener list reads every other row, and
+    -- scanning the small table and sorting beats walking an index in nick
+    -- order, so the server would not use one.
+) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
+  DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- The newest released version of each program, looked up by id (2 is
+-- Klangfeld). The program shows version, whatsnew and bemerkung in a message
+-- box when version, with its dots removed, is a larger number than its own.
+-- Announce a release with, for example:
+--
+--     REPLACE INTO klangfeld.ProjektVersionen VALUES (2, '1.2.4', 'What is new', '');
+CREATE TABLE IF NOT EXISTS `klangfeld`.`ProjektVersionen` (
+    id        INT NOT NULL,
+    version   VARCHAR(64) NOT NULL DEFAULT '',
+    whatsnew  TEXT NOT NULL DEFAULT '',
+    bemerkung TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (id)
+) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
+  DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+
+-- The program's account. A unix-socket connection arrives as 'localhost' and
+-- a TCP one over loopback as '127.0.0.1', so both hosts are needed. The
+-- password sits in every copy of the program, so the account may do no more
+-- than the program's statements need: read and write board rows, read
+-- versions. ALTER USER and REVOKE make a rerun restore exactly this, even on
+-- an account that existed with another password or more rights.
+CREATE USER IF NOT EXISTS 'klangfeld'@'localhost' IDENTIFIED BY '731942';
+CREATE USER IF NOT EXISTS 'klangfeld'@'127.0.0.1' IDENTIFIED BY '731942';
+ALTER USER 'klangfeld'@'localhost' IDENTIFIED BY '731942';
+ALTER USER 'klangfeld'@'127.0.0.1' IDENTIFIED BY '731942';
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'klangfeld'@'localhost', 'klangfeld'@'127.0.0.1';
+GRANT SELECT, INSERT, UPDATE, DELETE ON `klangfeld`.`Klangfeld`
+    TO 'klangfeld'@'localhost', 'klangfeld'@'127.0.0.1';
+GRANT SELECT ON `klangfeld`.`ProjektVersionen`
+    TO 'klangfeld'@'localhost', 'klangfeld'@'127.0.0.1';
