@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -56,3 +57,5 @@ QString colorToText(Color color);
 Color variantToColor(const Variant &value, Color fallback = defaultLetteringColor);
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::Variant)

@@ -392,7 +392,5 @@ void TestMainWindow::stylingTwiceEqualsOnce()
     QCOMPARE(frmMain()->lblAnzeige01->palette(), palette);
 }
 
-Q_DECLARE_METATYPE(platform::Variant)
-
 QTEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"

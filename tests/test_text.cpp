@@ -116,7 +116,5 @@ void TestText::colorTextReadsBack()
     }
 }
 
-Q_DECLARE_METATYPE(Variant)
-
 QTEST_GUILESS_MAIN(TestText)
 #include "test_text.moc"
