@@ -1,5 +1,6 @@
 #include "platform/speech.h"
 
+#include <QPointer>
 #include <QTextToSpeech>
 
 #include <cstdio>
@@ -22,20 +23,26 @@ public:
             return;
         }
         m_engine->say(text);
-        if (m_engine->state() == QTextToSpeech::Error)
-            reportUnavailable();
     }
 
 private:
-    static std::unique_ptr<QTextToSpeech> openEngine()
+    QTextToSpeech *openEngine()
     {
         const QStringList available = QTextToSpeech::availableEngines();
         for (const QString &name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
             if (!available.contains(name))
                 continue;
-            auto engine = std::make_unique<QTextToSpeech>(name);
-            if (engine->state() != QTextToSpeech::Error)
-                return engine;
+            auto *engine = new QTextToSpeech(name);
+            if (engine->state() == QTextToSpeech::Error) {
+                delete engine;
+                continue;
+            }
+            // An engine may fail only when it starts to speak (no audio device).
+            QObject::connect(engine, &QTextToSpeech::stateChanged, engine, [this](QTextToSpeech::State state) {
+                if (state == QTextToSpeech::Error)
+                    reportUnavailable();
+            });
+            return engine;
         }
         return nullptr;
     }
@@ -45,10 +52,12 @@ private:
         if (!m_unavailable)
             std::fprintf(stderr, "klangfeld: speech output is unavailable\n");
         m_unavailable = true;
-        m_engine.reset();
+        if (m_engine)
+            m_engine->deleteLater();
+        m_engine = nullptr;
     }
 
-    std::unique_ptr<QTextToSpeech> m_engine;
+    QPointer<QTextToSpeech> m_engine;
     bool m_unavailable = false;
 };
 
