@@ -90,8 +90,8 @@ struct TextLook
     bool visible = true;
 };
 
-QByteArray staticTextList(const QString &name, const QString &parent, QRect geometry, const QString &text,
-                          TextLook look = {})
+QByteArray staticTextList(
+    const QString &name, const QString &parent, QRect geometry, const QString &text, TextLook look = {})
 {
     namespace label = design::staticText;
     PropertyList list = controlList(name, parent, geometry, look.visible);
@@ -147,8 +147,8 @@ QByteArray checkBoxList(const QString &name, const QString &parent, QRect geomet
         .bytes();
 }
 
-QByteArray editFieldList(const QString &name, const QString &parent, QRect geometry, const QString &text,
-                         int maximumLength = 0)
+QByteArray editFieldList(
+    const QString &name, const QString &parent, QRect geometry, const QString &text, int maximumLength = 0)
 {
     namespace edit = design::editField;
     PropertyList list = controlList(name, parent, geometry);
@@ -167,7 +167,7 @@ QByteArray editFieldList(const QString &name, const QString &parent, QRect geome
 QByteArray rectangleList(const QString &name, int left, platform::Color fill, int border = 1)
 {
     namespace shape = design::rectangle;
-    return controlList(name, u"grpAnzeige"_s, {left, 428, 20, 20})
+    return controlList(name, u"grpAnzeige"_s, { left, 428, 20, 20 })
         .colour(shape::fill, fill)
         .integer(shape::borderWidth, border)
         .bytes();
@@ -180,16 +180,15 @@ class EventHook : public QObject
 public:
     using Handler = std::function<bool(QEvent *)>;
     EventHook(QObject *watched, QEvent::Type type, Handler handler)
-        : QObject(watched), m_type(type), m_handler(std::move(handler))
+        : QObject(watched)
+        , m_type(type)
+        , m_handler(std::move(handler))
     {
         watched->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        return event->type() == m_type && m_handler(event);
-    }
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == m_type && m_handler(event); }
 
 private:
     QEvent::Type m_type;
@@ -229,33 +228,33 @@ void FrmSettings::createControls()
     auto makeButton = [this](platform::DrawControl *&slot, const QString &caption, const QByteArray &list) {
         slot = new platform::DrawControl(this);
         slot->setText(caption);
-        const auto setIconType =
-            reinterpret_cast<platform::DrawControlIconTypeSetFunction>(platform::pluginTable().drawControlIconTypeSet);
+        const auto setIconType = reinterpret_cast<platform::DrawControlIconTypeSetFunction>(
+            platform::pluginTable().drawControlIconTypeSet);
         // Without the entry point the button keeps its plain look.
         if (setIconType)
             setIconType(slot, 12, 27);
         design::applyControl(slot, DesignClass::DrawControl, list);
     };
-    const QString window;
+    const QString onWindow; // no enclosing control
     const QString anzeige = u"grpAnzeige"_s;
     const QString seeMode = u"grpSeeMode"_s;
     const QString person = u"grpBenutzerinfo"_s;
 
     make(grpAnzeige, DesignClass::GroupBox,
-         groupBoxList(anzeige, window, {20, 14, 221, 454}, u"Einstellungen für die Anzeige"_s));
+        groupBoxList(anzeige, onWindow, { 20, 14, 221, 454 }, u"Einstellungen für die Anzeige"_s));
     make(lblSchriftartUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblSchriftartUeberschrift"_s, anzeige, {29, 39, 73, 20}, u"Schriftart:"_s));
+        staticTextList(u"lblSchriftartUeberschrift"_s, anzeige, { 29, 39, 73, 20 }, u"Schriftart:"_s));
     make(lblSchriftbeispiel, DesignClass::StaticText,
-         staticTextList(u"lblSchriftbeispiel"_s, anzeige, {29, 326, 206, 49}, u"Klangfeld"_s,
-                        {.size = 18, .centred = true}));
+        staticTextList(
+            u"lblSchriftbeispiel"_s, anzeige, { 29, 326, 206, 49 }, u"Klangfeld"_s, { .size = 18, .centred = true }));
     make(lstSchriftartenliste, DesignClass::Listbox,
-         listboxList(u"lstSchriftartenliste"_s, anzeige, {29, 63, 206, 265}));
-    makeButton(cmdSave, u"Annehmen"_s, controlList(u"cmdSave"_s, window, {600, 448, 90, 20}).bytes());
-    makeButton(cmdCancel, u"Verwerfen"_s, controlList(u"cmdCancel"_s, window, {503, 448, 90, 20}).bytes());
+        listboxList(u"lstSchriftartenliste"_s, anzeige, { 29, 63, 206, 265 }));
+    makeButton(cmdSave, u"Annehmen"_s, controlList(u"cmdSave"_s, onWindow, { 600, 448, 90, 20 }).bytes());
+    makeButton(cmdCancel, u"Verwerfen"_s, controlList(u"cmdCancel"_s, onWindow, { 503, 448, 90, 20 }).bytes());
     make(lblSchriftgroesseUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblSchriftgroesseUeberschrift"_s, anzeige, {29, 387, 83, 20}, u"Schriftgröße:"_s));
+        staticTextList(u"lblSchriftgroesseUeberschrift"_s, anzeige, { 29, 387, 83, 20 }, u"Schriftgröße:"_s));
     make(cboFontSize, DesignClass::ComboBox,
-         comboBoxList(u"cboFontSize"_s, anzeige, {114, 386, 111, 22}, u"10\r20\r30\r40\r50\r60\r70"_s));
+        comboBoxList(u"cboFontSize"_s, anzeige, { 114, 386, 111, 22 }, u"10\r20\r30\r40\r50\r60\r70"_s));
     make(colorRed, DesignClass::Rectangle, rectangleList(u"colorRed"_s, 29, 0xFF0000, 2));
     make(colorBlue, DesignClass::Rectangle, rectangleList(u"colorBlue"_s, 55, 0x0000FF));
     make(colorYellow, DesignClass::Rectangle, rectangleList(u"colorYellow"_s, 109, 0xFFFF00));
@@ -265,42 +264,42 @@ void FrmSettings::createControls()
     make(Rectangle1, DesignClass::Rectangle, rectangleList(u"Rectangle1"_s, 211, 0x7F007F));
     make(Rectangle2, DesignClass::Rectangle, rectangleList(u"Rectangle2"_s, 186, 0x996633));
     make(grpSeeMode, DesignClass::GroupBox,
-         groupBoxList(seeMode, window, {247, 86, 443, 293},
-                      u"Zeige mir was du hörst und ich zeige dir, was ich höre..."_s));
+        groupBoxList(
+            seeMode, onWindow, { 247, 86, 443, 293 }, u"Zeige mir was du hörst und ich zeige dir, was ich höre..."_s));
     make(chkAllowSeeMode, DesignClass::CheckBox,
-         checkBoxList(u"chkAllowSeeMode"_s, seeMode, {263, 111, 211, 20}, u"Modus aktivieren"_s));
+        checkBoxList(u"chkAllowSeeMode"_s, seeMode, { 263, 111, 211, 20 }, u"Modus aktivieren"_s));
     make(grpBenutzerinfo, DesignClass::GroupBox,
-         groupBoxList(person, seeMode, {263, 135, 411, 228}, u"zu deiner Person"_s));
+        groupBoxList(person, seeMode, { 263, 135, 411, 228 }, u"zu deiner Person"_s));
     make(lblSeeModeNickUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblSeeModeNickUeberschrift"_s, person, {271, 158, 387, 20},
-                        u"Folgender Name / Nick wird bei anderen angezeigt:"_s));
-    make(txtNick, DesignClass::EditField, editFieldList(u"txtNick"_s, person, {271, 179, 296, 22}, {}, 200));
+        staticTextList(u"lblSeeModeNickUeberschrift"_s, person, { 271, 158, 387, 20 },
+            u"Folgender Name / Nick wird bei anderen angezeigt:"_s));
+    make(txtNick, DesignClass::EditField, editFieldList(u"txtNick"_s, person, { 271, 179, 296, 22 }, {}, 200));
     make(lblPflichtfeldhinweis, DesignClass::StaticText,
-         staticTextList(u"lblPflichtfeldhinweis"_s, person, {568, 180, 69, 18}, u"  (Pflichtfeld)"_s, {.size = 10}));
+        staticTextList(u"lblPflichtfeldhinweis"_s, person, { 568, 180, 69, 18 }, u"  (Pflichtfeld)"_s, { .size = 10 }));
     make(lblLocationUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblLocationUeberschrift"_s, person, {271, 213, 395, 26},
-                        u"Wenn man weiß, wo die Leute sind, ist es interessanter:"_s));
+        staticTextList(u"lblLocationUeberschrift"_s, person, { 271, 213, 395, 26 },
+            u"Wenn man weiß, wo die Leute sind, ist es interessanter:"_s));
     make(lblOrtUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblOrtUeberschrift"_s, person, {271, 241, 28, 20}, u"Ort:"_s));
-    make(txtOrt, DesignClass::EditField, editFieldList(u"txtOrt"_s, person, {303, 241, 139, 22}, {}));
+        staticTextList(u"lblOrtUeberschrift"_s, person, { 271, 241, 28, 20 }, u"Ort:"_s));
+    make(txtOrt, DesignClass::EditField, editFieldList(u"txtOrt"_s, person, { 303, 241, 139, 22 }, {}));
     make(lblLandUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblLandUeberschrift"_s, person, {447, 241, 52, 24}, u"Land:"_s, {.centred = true}));
-    make(txtLand, DesignClass::EditField, editFieldList(u"txtLand"_s, person, {502, 240, 139, 22}, u"Deutschland"_s));
+        staticTextList(u"lblLandUeberschrift"_s, person, { 447, 241, 52, 24 }, u"Land:"_s, { .centred = true }));
+    make(txtLand, DesignClass::EditField, editFieldList(u"txtLand"_s, person, { 502, 240, 139, 22 }, u"Deutschland"_s));
     make(lblMessengerUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblMessengerUeberschrift"_s, person, {271, 277, 387, 35},
-                        u"Du kannst anderen die Möglichkeit geben, dich direkt per AIM anzuschreiben und "
-                        u"vielleicht lernt man neue Leute kennen :o)"_s,
-                        {.wrapped = true}));
-    make(txtAIM, DesignClass::EditField, editFieldList(u"txtAIM"_s, person, {367, 313, 274, 22}, {}));
+        staticTextList(u"lblMessengerUeberschrift"_s, person, { 271, 277, 387, 35 },
+            u"Du kannst anderen die Möglichkeit geben, dich direkt per AIM anzuschreiben und "
+            u"vielleicht lernt man neue Leute kennen :o)"_s,
+            { .wrapped = true }));
+    make(txtAIM, DesignClass::EditField, editFieldList(u"txtAIM"_s, person, { 367, 313, 274, 22 }, {}));
     make(lblAIMUeberschrift, DesignClass::StaticText,
-         staticTextList(u"lblAIMUeberschrift"_s, person, {271, 314, 89, 21}, u"Dein AIM-Nick:"_s));
+        staticTextList(u"lblAIMUeberschrift"_s, person, { 271, 314, 89, 21 }, u"Dein AIM-Nick:"_s));
     make(lblAIMUrl, DesignClass::StaticText,
-         staticTextList(u"lblAIMUrl"_s, person, {367, 334, 270, 15}, u"aim:"_s, {.size = 9, .visible = false}));
+        staticTextList(u"lblAIMUrl"_s, person, { 367, 334, 270, 15 }, u"aim:"_s, { .size = 9, .visible = false }));
     make(lblID, DesignClass::StaticText,
-         staticTextList(u"lblID"_s, seeMode, {486, 111, 122, 20}, u"(ID)"_s, {.size = 10, .visible = false}));
+        staticTextList(u"lblID"_s, seeMode, { 486, 111, 122, 20 }, u"(ID)"_s, { .size = 10, .visible = false }));
     make(grpSprache, DesignClass::GroupBox,
-         groupBoxList(u"grpSprache"_s, window, {247, 14, 443, 62}, u"Sprache / Language"_s));
-    make(cboSprache, DesignClass::PopupMenu, popupMenuList(u"cboSprache"_s, u"grpSprache"_s, {263, 44, 156, 20}));
+        groupBoxList(u"grpSprache"_s, onWindow, { 247, 14, 443, 62 }, u"Sprache / Language"_s));
+    make(cboSprache, DesignClass::PopupMenu, popupMenuList(u"cboSprache"_s, u"grpSprache"_s, { 263, 44, 156, 20 }));
 }
 
 void FrmSettings::bindEvents()
@@ -320,10 +319,14 @@ void FrmSettings::bindEvents()
         return false;
     });
     const std::pair<platform::Rectangle *, bool (FrmSettings::*)(int, int)> swatches[] = {
-        {colorRed, &FrmSettings::colorRed_MouseDown},     {colorBlue, &FrmSettings::colorBlue_MouseDown},
-        {colorYellow, &FrmSettings::colorYellow_MouseDown}, {colorGreen, &FrmSettings::colorGreen_MouseDown},
-        {colorWhite, &FrmSettings::colorWhite_MouseDown}, {colorCyan, &FrmSettings::colorCyan_MouseDown},
-        {Rectangle1, &FrmSettings::Rectangle1_MouseDown}, {Rectangle2, &FrmSettings::Rectangle2_MouseDown},
+        { colorRed, &FrmSettings::colorRed_MouseDown },
+        { colorBlue, &FrmSettings::colorBlue_MouseDown },
+        { colorYellow, &FrmSettings::colorYellow_MouseDown },
+        { colorGreen, &FrmSettings::colorGreen_MouseDown },
+        { colorWhite, &FrmSettings::colorWhite_MouseDown },
+        { colorCyan, &FrmSettings::colorCyan_MouseDown },
+        { Rectangle1, &FrmSettings::Rectangle1_MouseDown },
+        { Rectangle2, &FrmSettings::Rectangle2_MouseDown },
     };
     for (const auto &[swatch, handler] : swatches)
         connect(swatch, &platform::Rectangle::MouseDown, this, handler);
@@ -336,7 +339,7 @@ void FrmSettings::Open()
     lblID->setText(u"("_s + QString::number(mdlGlobal.ID) + u")"_s);
     fillFontList();
     QFont sampleFont = lblSchriftbeispiel->font();
-    sampleFont.setFamilies({mdlGlobal.Schriftart});
+    sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
     lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
     setTextColour(lblSchriftbeispiel, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
@@ -384,7 +387,7 @@ bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
         name = name.left(dot);
     lblSchriftbeispiel->setText(name);
     QFont sampleFont = lblSchriftbeispiel->font();
-    sampleFont.setFamilies({name});
+    sampleFont.setFamilies({ name });
     lblSchriftbeispiel->setFont(sampleFont);
     return false;
 }
@@ -445,7 +448,8 @@ void FrmSettings::cboFontSize_LostFocus()
 
 void FrmSettings::txtAIM_TextChange()
 {
-    lblAIMUrl->setText(u"aim:goim?screenname="_s + txtAIM->text() + u"&&message=Hi...+Ich+habe+dich+bei+Klangfeld+gesehen."_s);
+    lblAIMUrl->setText(
+        u"aim:goim?screenname="_s + txtAIM->text() + u"&&message=Hi...+Ich+habe+dich+bei+Klangfeld+gesehen."_s);
 }
 
 void FrmSettings::cmdSave_Action()
