@@ -74,6 +74,7 @@ private slots:
     void nickRule_data();
     void nickRule();
     void refusedAcceptThenDiscardKeepsTheNewSettings();
+    void discardThenReopenShowsStoredSettings_data();
     void discardThenReopenShowsStoredSettings();
     void messengerLinkFollowsTheScreenName();
     void firstRunEndToEnd();
@@ -486,17 +487,29 @@ void TestSettingsWindow::refusedAcceptThenDiscardKeepsTheNewSettings()
     QCOMPARE(frmSettings()->windowTitle(), u"Klangfeld - Settings"_s);
 }
 
+void TestSettingsWindow::discardThenReopenShowsStoredSettings_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("discard button") << false;
+    QTest::newRow("Escape key") << true;
+}
+
 void TestSettingsWindow::discardThenReopenShowsStoredSettings()
 {
+    QFETCH(bool, byEscape);
     mdlGlobal.SeeModeNick = u"Anna"_s;
-    QPointer<FrmSettings> window = frmSettings();
+    QPointer<FrmSettings> window = shownSettingsWindow();
     window->txtNick->setText(u"Bert"_s);
     window->cboFontSize->setEditText(u"30"_s);
     window->chkAllowSeeMode->setChecked(true);
     window->Rectangle1_MouseDown(0, 0);
     window->lstSchriftartenliste_CellClick(0, 0, 0, 0);
 
-    window->cmdCancel->click();
+    if (byEscape)
+        QTest::keyClick(window->txtNick, Qt::Key_Escape);
+    else
+        window->cmdCancel->click();
+    QVERIFY(window->isHidden());
     QCOMPARE(mdlGlobal.SeeModeNick, u"Anna"_s);
     FrmSettings *reopened = frmSettings();
     QVERIFY(reopened != window);
