@@ -3,6 +3,7 @@
 #include "app/mdlglobal.h"
 #include "app/preferences.h"
 #include "display/frmmain.h"
+#include "i18n/multilan.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QLabel>
@@ -37,6 +38,7 @@ void App::Open()
         frmSettings()->ShowModalWithin(frmMain());
     }
     frmSettings()->hide();
+    MultiLanSet();
     frmMain()->lblSeeModeLabelVon->setText(QString());
     frmMain()->lblSeeModeLabelBenutzernformationen->setText(QString());
 }

@@ -1,6 +1,6 @@
 #include "platform/controls.h"
 
-
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
@@ -107,6 +107,34 @@ void ChasingArrows::hideEvent(QHideEvent *event)
 {
     m_spin.stop();
     QWidget::hideEvent(event);
+}
+
+Rectangle::Rectangle(QWidget *parent) : QWidget(parent) {}
+
+void Rectangle::setFillColor(QColor color)
+{
+    m_fill = color;
+    update();
+}
+
+void Rectangle::setBorderWidth(int pixels)
+{
+    m_borderWidth = qMax(0, pixels);
+    update();
+}
+
+void Rectangle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth), m_fill);
+}
+
+void Rectangle::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(at.x(), at.y());
+    QWidget::mousePressEvent(event);
 }
 
 ModeTimer::ModeTimer(QObject *parent) : QObject(parent)

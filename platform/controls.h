@@ -68,6 +68,31 @@ private:
     int m_angle = 0;
 };
 
+// A filled rectangle with a black border of a given width; reports mouse
+// presses in its own coordinates.
+class Rectangle : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Rectangle(QWidget *parent = nullptr);
+
+    void setFillColor(QColor color);
+    QColor fillColor() const { return m_fill; }
+    void setBorderWidth(int pixels);
+    int borderWidth() const { return m_borderWidth; }
+
+signals:
+    void MouseDown(int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QColor m_fill = Qt::white;
+    int m_borderWidth = 1;
+};
+
 // A timer with the modes 0 (off), 1 (single: fires once one period after the
 // mode was set, then stands off) and 2 (multiple: fires every period).
 class ModeTimer : public QObject

@@ -3,9 +3,14 @@
 #include "platform/controls.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -53,6 +58,20 @@ QColor toQColor(Color color)
     return QColor::fromRgb(QRgb(0xFF000000u | color));
 }
 
+const char fontSizesInPixelsProperty[] = "designFontSizesInPixels";
+
+// The font a list names by its name and size entries; "System" when it names none.
+QFont listFont(const QWidget *control, const Properties &p, quint16 nameNumber, quint16 sizeNumber)
+{
+    QFont font = fontNamed(p.has(nameNumber) ? p.text(nameNumber) : QStringLiteral("System"));
+    const int size = p.integer(sizeNumber);
+    if (size > 0 && control->window()->property(fontSizesInPixelsProperty).toBool())
+        font.setPixelSize(size);
+    else if (size > 0)
+        font.setPointSize(size);
+    return font;
+}
+
 void applyStaticText(QLabel *label, const Properties &p)
 {
     using namespace staticText;
@@ -61,14 +80,102 @@ void applyStaticText(QLabel *label, const Properties &p)
     const Qt::Alignment horizontal = p.integer(alignment) == centred ? Qt::AlignHCenter : Qt::AlignLeft;
     label->setAlignment(horizontal | (multi ? Qt::AlignTop : Qt::AlignVCenter));
     label->setWordWrap(multi);
-    QFont font = fontNamed(p.has(fontName) ? p.text(fontName) : QStringLiteral("System"));
-    if (p.integer(fontSize) > 0)
-        font.setPointSize(p.integer(fontSize));
+    QFont font = listFont(label, p, fontName, fontSize);
     font.setBold(p.flag(bold));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, toQColor(p.colour(textColour)));
     label->setPalette(palette);
+}
+
+template<typename Widget>
+bool applyTo(QWidget *control, const Properties &p, void (*apply)(Widget *, const Properties &))
+{
+    auto *widget = qobject_cast<Widget *>(control);
+    if (!widget)
+        return false;
+    apply(widget, p);
+    return true;
+}
+
+void applyGroupBox(QGroupBox *box, const Properties &p)
+{
+    box->setTitle(p.text(groupBox::caption));
+    box->setFont(listFont(box, p, groupBox::fontName, groupBox::fontSize));
+}
+
+// A list box shows exactly one column here, whatever the list asks for.
+void applyListbox(QListWidget *list, const Properties &p)
+{
+    list->setFont(listFont(list, p, listbox::fontName, listbox::fontSize));
+}
+
+void applyComboBox(QComboBox *box, const Properties &p)
+{
+    box->setEditable(true);
+    box->setFont(listFont(box, p, comboBox::fontName, comboBox::fontSize));
+    const QString entries = p.text(comboBox::initialEntries);
+    if (!entries.isEmpty())
+        box->addItems(entries.split(u'\r'));
+    // The text part starts empty, whatever the entries are.
+    box->setCurrentIndex(-1);
+    box->clearEditText();
+}
+
+void applyPopupMenu(QComboBox *menu, const Properties &p)
+{
+    menu->setEditable(false);
+    menu->setFont(listFont(menu, p, comboBox::fontName, comboBox::fontSize));
+}
+
+void applyEditField(QLineEdit *field, const Properties &p)
+{
+    field->setText(p.text(editField::text));
+    field->setFont(listFont(field, p, editField::fontName, editField::fontSize));
+    if (p.has(editField::background)) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, toQColor(p.colour(editField::background)));
+        field->setPalette(palette);
+    }
+    if (p.integer(editField::maximumLength) > 0)
+        field->setMaxLength(p.integer(editField::maximumLength));
+}
+
+void applyCheckBox(QCheckBox *box, const Properties &p)
+{
+    box->setText(p.text(checkBox::caption));
+    box->setFont(listFont(box, p, checkBox::fontName, checkBox::fontSize));
+}
+
+void applyRectangle(Rectangle *shape, const Properties &p)
+{
+    shape->setFillColor(toQColor(p.colour(rectangle::fill)));
+    shape->setBorderWidth(p.integer(rectangle::borderWidth, 1));
+}
+
+// Class-specific entries; false when the control is not of the class the list is for.
+bool applyClassEntries(QWidget *control, DesignClass designClass, const Properties &p)
+{
+    switch (designClass) {
+    case DesignClass::StaticText:
+        return applyTo<QLabel>(control, p, applyStaticText);
+    case DesignClass::GroupBox:
+        return applyTo<QGroupBox>(control, p, applyGroupBox);
+    case DesignClass::Listbox:
+        return applyTo<QListWidget>(control, p, applyListbox);
+    case DesignClass::ComboBox:
+        return applyTo<QComboBox>(control, p, applyComboBox);
+    case DesignClass::PopupMenu:
+        return applyTo<QComboBox>(control, p, applyPopupMenu);
+    case DesignClass::EditField:
+        return applyTo<QLineEdit>(control, p, applyEditField);
+    case DesignClass::CheckBox:
+        return applyTo<QCheckBox>(control, p, applyCheckBox);
+    case DesignClass::Rectangle:
+        return applyTo<Rectangle>(control, p, applyRectangle);
+    default:
+        return true;
+    }
 }
 
 // Moves a control into the control its list names as enclosing, keeping its
@@ -88,6 +195,11 @@ QPoint placeInEnclosingControl(QWidget *control, const QString &parentName)
 
 } // namespace
 
+void setFontSizesInPixels(QWidget *window)
+{
+    window->setProperty(fontSizesInPixelsProperty, true);
+}
+
 void setContentSize(QWidget *window, QSize size)
 {
     window->resize(size.width(), size.height() + menuBarHeight(window));
@@ -106,7 +218,8 @@ bool applyWindow(QWidget *window, const QByteArray &list)
                            p.integer(window::maxHeight, QWIDGETSIZE_MAX - extra) + extra);
     setContentSize(window, QSize(p.integer(window::width), p.integer(window::height)));
     if (p.integer(window::frameKind) == window::sheetFrame) {
-        window->setWindowFlag(Qt::Sheet);
+        // The window type as a whole: or-ing Sheet into Dialog would make a Drawer.
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Sheet);
         window->setWindowModality(Qt::WindowModal);
     }
     if (p.flag(window::backgroundInUse)) {
@@ -152,13 +265,13 @@ bool applyControl(QWidget *control, DesignClass designClass, const QByteArray &l
     if (!props)
         return false;
     const Properties &p = *props;
+    if (!applyClassEntries(control, designClass, p))
+        return false;
     control->setObjectName(p.text(control::name));
     const QPoint origin = placeInEnclosingControl(control, p.text(control::parentName));
     control->setGeometry(p.integer(control::left) - origin.x(), p.integer(control::top) - origin.y(),
                          p.integer(control::width), p.integer(control::height));
     control->setEnabled(p.flag(control::enabled));
-    if (designClass == DesignClass::StaticText)
-        applyStaticText(qobject_cast<QLabel *>(control), p);
     setAutoDeactivate(control, p.flag(control::autoDeactivate));
     control->setVisible(p.flag(control::visible));
     return true;

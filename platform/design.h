@@ -25,6 +25,11 @@ QWidget *contentArea(QWidget *window);
 QSize contentSize(QWidget *window);
 void setContentSize(QWidget *window, QSize size);
 
+// Font sizes in the lists of this window's controls are taken as pixels, not
+// points: on a screen of more than 72 dots per inch their texts would outgrow
+// the fixed pixel geometry.
+void setFontSizesInPixels(QWidget *window);
+
 // Each returns false (and leaves the object as it is) when the list is not a
 // valid list of its class.
 bool applyWindow(QWidget *window, const QByteArray &list);

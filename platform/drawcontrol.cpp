@@ -4,6 +4,8 @@ namespace platform {
 
 DrawControl::DrawControl(QWidget *parent) : QPushButton(parent)
 {
+    // Return in an edit field must not accept or discard the settings.
+    setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &DrawControl::Action);
 }
 
@@ -12,7 +14,7 @@ void DrawControl::setIconType(int iconType)
     m_iconType = iconType;
 }
 
-void drawControlIconTypeSet(DrawControl *control, int iconType)
+void drawControlIconTypeSet(DrawControl *control, int /*parameter*/, int iconType)
 {
     control->setIconType(iconType);
 }

@@ -22,8 +22,10 @@ private:
     int m_iconType = 0;
 };
 
-// The exported entry point "DrawControl.IconType.Set".
-void drawControlIconTypeSet(DrawControl *control, int iconType);
-using DrawControlIconTypeSetFunction = void (*)(DrawControl *, int);
+// The exported entry point "DrawControl.IconType.Set", a property setter: its
+// first integer is the setter's extra parameter, which this button does not
+// use, the second is the new icon type.
+void drawControlIconTypeSet(DrawControl *control, int parameter, int iconType);
+using DrawControlIconTypeSetFunction = void (*)(DrawControl *, int, int);
 
 } // namespace platform

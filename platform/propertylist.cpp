@@ -46,6 +46,61 @@ std::optional<ValueKind> staticTextKind(quint16 number)
     }
 }
 
+struct Entry
+{
+    quint16 number;
+    ValueKind kind;
+};
+
+// A class given as its own entries on top of the entries common to every control.
+std::optional<ValueKind> entriesOr(quint16 number, std::initializer_list<Entry> entries)
+{
+    for (const Entry &entry : entries) {
+        if (entry.number == number)
+            return entry.kind;
+    }
+    return commonControlKind(number);
+}
+
+std::optional<ValueKind> controlKind(DesignClass designClass, quint16 number)
+{
+    using enum ValueKind;
+    switch (designClass) {
+    case DesignClass::GroupBox:
+        return entriesOr(number, {{groupBox::caption, Text}, {groupBox::fontName, Text}, {groupBox::fontSize, Integer}});
+    case DesignClass::Listbox:
+        return entriesOr(number, {{listbox::fontName, Text},
+                                  {listbox::fontSize, Integer},
+                                  {listbox::columnCount, Integer},
+                                  {listbox::flag2B, Flag},
+                                  {listbox::integer2C, Integer},
+                                  {listbox::flag30, Flag},
+                                  {listbox::integer35, Integer}});
+    case DesignClass::ComboBox:
+        return entriesOr(number, {{comboBox::fontName, Text},
+                                  {comboBox::fontSize, Integer},
+                                  {comboBox::initialEntries, Text}});
+    case DesignClass::PopupMenu:
+        return entriesOr(number, {{comboBox::fontName, Text}, {comboBox::fontSize, Integer}});
+    case DesignClass::CheckBox:
+        return entriesOr(number, {{checkBox::caption, Text}, {checkBox::fontName, Text}, {checkBox::fontSize, Integer}});
+    case DesignClass::EditField:
+        return entriesOr(number, {{editField::text, Text},
+                                  {editField::flag1B, Flag},
+                                  {editField::background, Colour},
+                                  {editField::flag24, Flag},
+                                  {editField::flag25, Flag},
+                                  {editField::fontName, Text},
+                                  {editField::fontSize, Integer},
+                                  {editField::maximumLength, Integer},
+                                  {editField::flag3B, Flag}});
+    case DesignClass::Rectangle:
+        return entriesOr(number, {{rectangle::fill, Colour}, {rectangle::borderWidth, Integer}});
+    default:
+        return commonControlKind(number);
+    }
+}
+
 std::optional<ValueKind> windowKind(quint16 number)
 {
     switch (number) {
@@ -118,7 +173,15 @@ std::optional<ValueKind> valueKind(DesignClass designClass, quint16 number)
     case DesignClass::Canvas:
         return flagsOr(number, {0x1D});
     case DesignClass::ChasingArrows:
-        return commonControlKind(number);
+    case DesignClass::GroupBox:
+    case DesignClass::Listbox:
+    case DesignClass::ComboBox:
+    case DesignClass::PopupMenu:
+    case DesignClass::EditField:
+    case DesignClass::CheckBox:
+    case DesignClass::Rectangle:
+    case DesignClass::DrawControl:
+        return controlKind(designClass, number);
     }
     return std::nullopt;
 }

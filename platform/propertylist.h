@@ -24,6 +24,14 @@ enum class DesignClass {
     MoviePlayer,
     Canvas,
     ChasingArrows,
+    GroupBox,
+    Listbox,
+    ComboBox,
+    PopupMenu,
+    EditField,
+    CheckBox,
+    Rectangle,
+    DrawControl,
 };
 
 enum class ValueKind { Text, Integer, Flag, Colour };
@@ -96,6 +104,52 @@ inline constexpr quint16 bold = 0x1F;
 inline constexpr quint16 multiLine = 0x22;
 inline constexpr qint32 centred = 1;
 } // namespace staticText
+
+namespace groupBox {
+inline constexpr quint16 caption = 0x19;
+inline constexpr quint16 fontName = 0x1A;
+inline constexpr quint16 fontSize = 0x1B;
+} // namespace groupBox
+
+namespace listbox {
+inline constexpr quint16 fontName = 0x19;
+inline constexpr quint16 fontSize = 0x1A;
+inline constexpr quint16 columnCount = 0x21;
+inline constexpr quint16 flag2B = 0x2B;
+inline constexpr quint16 integer2C = 0x2C;
+inline constexpr quint16 flag30 = 0x30;
+inline constexpr quint16 integer35 = 0x35;
+} // namespace listbox
+
+// Combo boxes and pop-up menus share their font entries.
+namespace comboBox {
+inline constexpr quint16 fontName = 0x19;
+inline constexpr quint16 fontSize = 0x1A;
+inline constexpr quint16 initialEntries = 0x21; // entries separated by carriage returns
+} // namespace comboBox
+
+namespace checkBox {
+inline constexpr quint16 caption = 0x19;
+inline constexpr quint16 fontName = 0x1C;
+inline constexpr quint16 fontSize = 0x1D;
+} // namespace checkBox
+
+namespace editField {
+inline constexpr quint16 text = 0x19;
+inline constexpr quint16 flag1B = 0x1B;
+inline constexpr quint16 background = 0x22;
+inline constexpr quint16 flag24 = 0x24;
+inline constexpr quint16 flag25 = 0x25;
+inline constexpr quint16 fontName = 0x26;
+inline constexpr quint16 fontSize = 0x27;
+inline constexpr quint16 maximumLength = 0x2E;
+inline constexpr quint16 flag3B = 0x3B;
+} // namespace editField
+
+namespace rectangle {
+inline constexpr quint16 fill = 0x19;
+inline constexpr quint16 borderWidth = 0x1A;
+} // namespace rectangle
 
 namespace window {
 inline constexpr quint16 visible = 0x00;

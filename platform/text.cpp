@@ -27,10 +27,25 @@ bool isSign(QChar c)
 
 } // namespace
 
-double stringVal(const QString &text)
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+struct NumberSpan
 {
     qsizetype start = 0;
-    while (start < text.size() && (text.at(start) == u' ' || text.at(start) == u'\t'))
+    qsizetype end = 0;
+};
+
+// Where the number at the start of a text lies (after leading blanks: optional
+// sign, digits, a decimal point, an exponent); nothing when it starts with none.
+std::optional<NumberSpan> leadingNumber(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlank(text.at(start)))
         ++start;
 
     qsizetype pos = start;
@@ -48,7 +63,7 @@ double stringVal(const QString &text)
         }
     }
     if (!anyDigits)
-        return 0.0;
+        return std::nullopt;
 
     if (pos < text.size() && (text.at(pos) == u'e' || text.at(pos) == u'E')) {
         qsizetype expPos = pos + 1;
@@ -58,10 +73,36 @@ double stringVal(const QString &text)
         if (expEnd > expPos)
             pos = expEnd;
     }
+    return NumberSpan{start, pos};
+}
 
+std::optional<double> finiteValue(const QString &text, NumberSpan span)
+{
     bool ok = false;
-    const double value = text.mid(start, pos - start).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    const double value = text.mid(span.start, span.end - span.start).toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+double stringVal(const QString &text)
+{
+    const auto span = leadingNumber(text);
+    return span ? finiteValue(text, *span).value_or(0.0) : 0.0;
+}
+
+bool isNumeric(const QString &text)
+{
+    const auto span = leadingNumber(text);
+    if (!span || !finiteValue(text, *span))
+        return false;
+    for (qsizetype pos = span->end; pos < text.size(); ++pos) {
+        if (!isBlank(text.at(pos)))
+            return false;
+    }
+    return true;
 }
 
 qint32 truncateToInt32(double value)

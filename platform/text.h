@@ -19,6 +19,10 @@ bool textEquals(const QString &a, const QString &b);
 // a number. Never infinite or NaN: a number too large for a double gives 0.
 double stringVal(const QString &text);
 
+// Whether the whole text, blanks around it aside, is one number of the form
+// stringVal reads: "12.5" and " 70 " are, "abc", "12abc" and "" are not.
+bool isNumeric(const QString &text);
+
 // Drops the fractional part toward zero and clamps into the 32-bit range.
 qint32 truncateToInt32(double value);
 

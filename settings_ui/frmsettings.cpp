@@ -1,55 +1,519 @@
 #include "settings_ui/frmsettings.h"
 
 #include "app/app.h"
+#include "app/mdlglobal.h"
+#include "display/displaystyle.h"
+#include "i18n/multilan.h"
+#include "platform/controls.h"
+#include "platform/design.h"
 #include "platform/drawcontrol.h"
+#include "platform/eventloop.h"
+#include "platform/plugins.h"
+#include "platform/text.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
+
+using platform::design::DesignClass;
+using platform::design::PropertyList;
+namespace control = platform::design::control;
+namespace win = platform::design::window;
+namespace design = platform::design;
+
 QPointer<FrmSettings> settingsWindow;
+
+const QString systemFontName = u"System"_s;
+
+QByteArray windowList()
+{
+    return PropertyList()
+        .integer(win::width, 710)
+        .integer(win::height, 481)
+        .text(win::title, u"Klangfeld - Einstellungen"_s)
+        .flag(win::flag09)
+        .integer(win::frameKind, win::sheetFrame)
+        .colour(win::background, 0xFFFFFF)
+        .integer(win::minWidth, 64)
+        .integer(win::minHeight, 64)
+        .integer(win::maxWidth, 32000)
+        .integer(win::maxHeight, 32000)
+        .bytes();
 }
+
+// The entries every control of this window has: enabled, auto-deactivate on.
+PropertyList controlList(const QString &name, const QString &parent, QRect geometry, bool visible = true)
+{
+    PropertyList list;
+    list.text(control::name, name).integer(control::arrayIndex, control::notInArray);
+    if (visible)
+        list.flag(control::visible);
+    list.integer(control::left, geometry.left())
+        .integer(control::top, geometry.top())
+        .integer(control::width, geometry.width())
+        .integer(control::height, geometry.height())
+        .flag(control::enabled)
+        .flag(control::autoDeactivate);
+    if (!parent.isEmpty())
+        list.text(control::parentName, parent);
+    return list;
+}
+
+QByteArray groupBoxList(const QString &name, const QString &parent, QRect geometry, const QString &caption)
+{
+    namespace box = design::groupBox;
+    return controlList(name, parent, geometry)
+        .text(box::caption, caption)
+        .text(box::fontName, systemFontName)
+        .integer(box::fontSize, 12)
+        .bytes();
+}
+
+struct TextLook
+{
+    int size = 12;
+    bool centred = false;
+    bool wrapped = false;
+    bool visible = true;
+};
+
+QByteArray staticTextList(
+    const QString &name, const QString &parent, QRect geometry, const QString &text, TextLook look = {})
+{
+    namespace label = design::staticText;
+    PropertyList list = controlList(name, parent, geometry, look.visible);
+    list.text(label::text, text);
+    if (look.centred)
+        list.integer(label::alignment, label::centred);
+    list.text(label::fontName, systemFontName).integer(label::fontSize, look.size);
+    if (look.wrapped)
+        list.flag(label::multiLine);
+    return list.bytes();
+}
+
+QByteArray listboxList(const QString &name, const QString &parent, QRect geometry)
+{
+    namespace list = design::listbox;
+    return controlList(name, parent, geometry)
+        .text(list::fontName, systemFontName)
+        .integer(list::fontSize, 12)
+        .integer(list::columnCount, 1)
+        .flag(list::flag2B)
+        .integer(list::integer2C, -1)
+        .flag(list::flag30)
+        .integer(list::integer35, -1)
+        .bytes();
+}
+
+QByteArray comboBoxList(const QString &name, const QString &parent, QRect geometry, const QString &entries)
+{
+    namespace combo = design::comboBox;
+    return controlList(name, parent, geometry)
+        .text(combo::fontName, systemFontName)
+        .integer(combo::fontSize, 12)
+        .text(combo::initialEntries, entries)
+        .bytes();
+}
+
+QByteArray popupMenuList(const QString &name, const QString &parent, QRect geometry)
+{
+    namespace combo = design::comboBox;
+    return controlList(name, parent, geometry)
+        .text(combo::fontName, systemFontName)
+        .integer(combo::fontSize, 12)
+        .bytes();
+}
+
+QByteArray checkBoxList(const QString &name, const QString &parent, QRect geometry, const QString &caption)
+{
+    namespace box = design::checkBox;
+    return controlList(name, parent, geometry)
+        .text(box::caption, caption)
+        .text(box::fontName, systemFontName)
+        .integer(box::fontSize, 12)
+        .bytes();
+}
+
+QByteArray editFieldList(
+    const QString &name, const QString &parent, QRect geometry, const QString &text, int maximumLength = 0)
+{
+    namespace edit = design::editField;
+    PropertyList list = controlList(name, parent, geometry);
+    list.text(edit::text, text)
+        .flag(edit::flag1B)
+        .colour(edit::background, 0xFFFFFF)
+        .flag(edit::flag24)
+        .flag(edit::flag25)
+        .text(edit::fontName, systemFontName)
+        .integer(edit::fontSize, 12);
+    if (maximumLength > 0)
+        list.integer(edit::maximumLength, maximumLength);
+    return list.flag(edit::flag3B).bytes();
+}
+
+QByteArray rectangleList(const QString &name, int left, platform::Color fill, int border = 1)
+{
+    namespace shape = design::rectangle;
+    return controlList(name, u"grpAnzeige"_s, { left, 428, 20, 20 })
+        .colour(shape::fill, fill)
+        .integer(shape::borderWidth, border)
+        .bytes();
+}
+
+// Runs a handler for one kind of event of a control; the handler's result
+// tells whether the event is consumed.
+class EventHook : public QObject
+{
+public:
+    using Handler = std::function<bool(QEvent *)>;
+    EventHook(QObject *watched, QEvent::Type type, Handler handler)
+        : QObject(watched)
+        , m_type(type)
+        , m_handler(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == m_type && m_handler(event); }
+
+private:
+    QEvent::Type m_type;
+    Handler m_handler;
+};
+
+platform::Color textColour(const QLabel *label)
+{
+    return label->palette().color(QPalette::Active, QPalette::WindowText).rgb() & 0xFFFFFF;
+}
+
+void setTextColour(QLabel *label, QColor colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
 
 FrmSettings::FrmSettings()
 {
-    setObjectName(QStringLiteral("frmSettings"));
+    setObjectName(u"frmSettings"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Klangfeld - Einstellungen"));
-    resize(710, 481);
-
-    cmdSave = new platform::DrawControl(this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setText(QStringLiteral("Annehmen"));
-    cmdSave->setGeometry(600, 448, 90, 20);
-    connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
-
-    cmdCancel = new platform::DrawControl(this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setText(QStringLiteral("Verwerfen"));
-    cmdCancel->setGeometry(503, 448, 90, 20);
-    connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
+    design::applyWindow(this, windowList());
+    design::setFontSizesInPixels(this);
+    createControls();
+    bindEvents();
 }
 
-void FrmSettings::ShowModalWithin(QWidget *parent)
+void FrmSettings::createControls()
 {
-    setParent(parent, Qt::Dialog | Qt::Sheet);
-    setWindowModality(Qt::WindowModal);
-    exec();
+    auto make = [this]<typename Control>(Control *&slot, DesignClass designClass, const QByteArray &list) {
+        slot = new Control(this);
+        design::applyControl(slot, designClass, list);
+    };
+    auto makeButton = [this](platform::DrawControl *&slot, const QString &caption, const QByteArray &list) {
+        slot = new platform::DrawControl(this);
+        slot->setText(caption);
+        const auto setIconType = reinterpret_cast<platform::DrawControlIconTypeSetFunction>(
+            platform::pluginTable().drawControlIconTypeSet);
+        // Without the entry point the button keeps its plain look.
+        if (setIconType)
+            setIconType(slot, 12, 27);
+        design::applyControl(slot, DesignClass::DrawControl, list);
+    };
+    const QString onWindow; // no enclosing control
+    const QString anzeige = u"grpAnzeige"_s;
+    const QString seeMode = u"grpSeeMode"_s;
+    const QString person = u"grpBenutzerinfo"_s;
+
+    make(grpAnzeige, DesignClass::GroupBox,
+        groupBoxList(anzeige, onWindow, { 20, 14, 221, 454 }, u"Einstellungen für die Anzeige"_s));
+    make(lblSchriftartUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblSchriftartUeberschrift"_s, anzeige, { 29, 39, 73, 20 }, u"Schriftart:"_s));
+    make(lblSchriftbeispiel, DesignClass::StaticText,
+        staticTextList(
+            u"lblSchriftbeispiel"_s, anzeige, { 29, 326, 206, 49 }, u"Klangfeld"_s, { .size = 18, .centred = true }));
+    make(lstSchriftartenliste, DesignClass::Listbox,
+        listboxList(u"lstSchriftartenliste"_s, anzeige, { 29, 63, 206, 265 }));
+    makeButton(cmdSave, u"Annehmen"_s, controlList(u"cmdSave"_s, onWindow, { 600, 448, 90, 20 }).bytes());
+    makeButton(cmdCancel, u"Verwerfen"_s, controlList(u"cmdCancel"_s, onWindow, { 503, 448, 90, 20 }).bytes());
+    make(lblSchriftgroesseUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblSchriftgroesseUeberschrift"_s, anzeige, { 29, 387, 83, 20 }, u"Schriftgröße:"_s));
+    make(cboFontSize, DesignClass::ComboBox,
+        comboBoxList(u"cboFontSize"_s, anzeige, { 114, 386, 111, 22 }, u"10\r20\r30\r40\r50\r60\r70"_s));
+    make(colorRed, DesignClass::Rectangle, rectangleList(u"colorRed"_s, 29, 0xFF0000, 2));
+    make(colorBlue, DesignClass::Rectangle, rectangleList(u"colorBlue"_s, 55, 0x0000FF));
+    make(colorYellow, DesignClass::Rectangle, rectangleList(u"colorYellow"_s, 109, 0xFFFF00));
+    make(colorGreen, DesignClass::Rectangle, rectangleList(u"colorGreen"_s, 82, 0x00FF00));
+    make(colorWhite, DesignClass::Rectangle, rectangleList(u"colorWhite"_s, 135, 0xFFFFFF));
+    make(colorCyan, DesignClass::Rectangle, rectangleList(u"colorCyan"_s, 161, 0x00FFFF));
+    make(Rectangle1, DesignClass::Rectangle, rectangleList(u"Rectangle1"_s, 211, 0x7F007F));
+    make(Rectangle2, DesignClass::Rectangle, rectangleList(u"Rectangle2"_s, 186, 0x996633));
+    make(grpSeeMode, DesignClass::GroupBox,
+        groupBoxList(
+            seeMode, onWindow, { 247, 86, 443, 293 }, u"Zeige mir was du hörst und ich zeige dir, was ich höre..."_s));
+    make(chkAllowSeeMode, DesignClass::CheckBox,
+        checkBoxList(u"chkAllowSeeMode"_s, seeMode, { 263, 111, 211, 20 }, u"Modus aktivieren"_s));
+    make(grpBenutzerinfo, DesignClass::GroupBox,
+        groupBoxList(person, seeMode, { 263, 135, 411, 228 }, u"zu deiner Person"_s));
+    make(lblSeeModeNickUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblSeeModeNickUeberschrift"_s, person, { 271, 158, 387, 20 },
+            u"Folgender Name / Nick wird bei anderen angezeigt:"_s));
+    make(txtNick, DesignClass::EditField, editFieldList(u"txtNick"_s, person, { 271, 179, 296, 22 }, {}, 200));
+    make(lblPflichtfeldhinweis, DesignClass::StaticText,
+        staticTextList(u"lblPflichtfeldhinweis"_s, person, { 568, 180, 69, 18 }, u"  (Pflichtfeld)"_s, { .size = 10 }));
+    make(lblLocationUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblLocationUeberschrift"_s, person, { 271, 213, 395, 26 },
+            u"Wenn man weiß, wo die Leute sind, ist es interessanter:"_s));
+    make(lblOrtUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblOrtUeberschrift"_s, person, { 271, 241, 28, 20 }, u"Ort:"_s));
+    make(txtOrt, DesignClass::EditField, editFieldList(u"txtOrt"_s, person, { 303, 241, 139, 22 }, {}));
+    make(lblLandUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblLandUeberschrift"_s, person, { 447, 241, 52, 24 }, u"Land:"_s, { .centred = true }));
+    make(txtLand, DesignClass::EditField, editFieldList(u"txtLand"_s, person, { 502, 240, 139, 22 }, u"Deutschland"_s));
+    make(lblMessengerUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblMessengerUeberschrift"_s, person, { 271, 277, 387, 35 },
+            u"Du kannst anderen die Möglichkeit geben, dich direkt per AIM anzuschreiben und "
+            u"vielleicht lernt man neue Leute kennen :o)"_s,
+            { .wrapped = true }));
+    make(txtAIM, DesignClass::EditField, editFieldList(u"txtAIM"_s, person, { 367, 313, 274, 22 }, {}));
+    make(lblAIMUeberschrift, DesignClass::StaticText,
+        staticTextList(u"lblAIMUeberschrift"_s, person, { 271, 314, 89, 21 }, u"Dein AIM-Nick:"_s));
+    make(lblAIMUrl, DesignClass::StaticText,
+        staticTextList(u"lblAIMUrl"_s, person, { 367, 334, 270, 15 }, u"aim:"_s, { .size = 9, .visible = false }));
+    make(lblID, DesignClass::StaticText,
+        staticTextList(u"lblID"_s, seeMode, { 486, 111, 122, 20 }, u"(ID)"_s, { .size = 10, .visible = false }));
+    make(grpSprache, DesignClass::GroupBox,
+        groupBoxList(u"grpSprache"_s, onWindow, { 247, 14, 443, 62 }, u"Sprache / Language"_s));
+    make(cboSprache, DesignClass::PopupMenu, popupMenuList(u"cboSprache"_s, u"grpSprache"_s, { 263, 44, 156, 20 }));
+}
+
+void FrmSettings::bindEvents()
+{
+    // A cell click comes before the list's own handling of the press.
+    new EventHook(lstSchriftartenliste->viewport(), QEvent::MouseButtonPress, [this](QEvent *event) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex cell = lstSchriftartenliste->indexAt(at);
+        return cell.isValid() && lstSchriftartenliste_CellClick(cell.row(), cell.column(), at.x(), at.y());
+    });
+    connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
+    connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
+    // Opening the combo box's own list is no loss of focus.
+    new EventHook(cboFontSize, QEvent::FocusOut, [this](QEvent *event) {
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            cboFontSize_LostFocus();
+        return false;
+    });
+    const std::pair<platform::Rectangle *, bool (FrmSettings::*)(int, int)> swatches[] = {
+        { colorRed, &FrmSettings::colorRed_MouseDown },
+        { colorBlue, &FrmSettings::colorBlue_MouseDown },
+        { colorYellow, &FrmSettings::colorYellow_MouseDown },
+        { colorGreen, &FrmSettings::colorGreen_MouseDown },
+        { colorWhite, &FrmSettings::colorWhite_MouseDown },
+        { colorCyan, &FrmSettings::colorCyan_MouseDown },
+        { Rectangle1, &FrmSettings::Rectangle1_MouseDown },
+        { Rectangle2, &FrmSettings::Rectangle2_MouseDown },
+    };
+    for (const auto &[swatch, handler] : swatches)
+        connect(swatch, &platform::Rectangle::MouseDown, this, handler);
+    connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
+}
+
+void FrmSettings::Open()
+{
+    MultiLanSet();
+    lblID->setText(u"("_s + QString::number(mdlGlobal.ID) + u")"_s);
+    fillFontList();
+    QFont sampleFont = lblSchriftbeispiel->font();
+    sampleFont.setFamilies({ mdlGlobal.Schriftart });
+    lblSchriftbeispiel->setFont(sampleFont);
+    lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
+    setTextColour(lblSchriftbeispiel, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
+    cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
+    if (mdlGlobal.SeeModeStatus == 1)
+        chkAllowSeeMode->setChecked(true);
+    else if (mdlGlobal.SeeModeStatus == 0)
+        chkAllowSeeMode->setChecked(false);
+    txtNick->setText(mdlGlobal.SeeModeNick);
+    txtOrt->setText(mdlGlobal.SeeModeOrt);
+    txtLand->setText(mdlGlobal.SeeModeLand);
+    txtAIM->setText(mdlGlobal.SeeModeAIMNick);
+    cboSprache->addItem(u"Deutsch"_s);
+    cboSprache->addItem(u"English"_s);
+    selectLanguage();
+}
+
+// Leaves out font number 0, as the window always has; the count is asked
+// anew for every row, since fonts may come and go while the loop yields.
+void FrmSettings::fillFontList()
+{
+    QStringList families;
+    for (int i = 1; i <= (families = QFontDatabase::families()).size() - 1; ++i) {
+        lstSchriftartenliste->addItem(families.at(i));
+        platform::yieldToEventLoop();
+    }
+}
+
+// When no entry matches, the last one stays selected.
+void FrmSettings::selectLanguage()
+{
+    for (int i = 0; i <= cboSprache->count() - 1; ++i) {
+        cboSprache->setCurrentIndex(i);
+        if (platform::textEquals(cboSprache->currentText(), mdlGlobal.Sprache))
+            return;
+        platform::yieldToEventLoop();
+    }
+}
+
+bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
+{
+    QString name = lstSchriftartenliste->item(row)->text();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name = name.left(dot);
+    lblSchriftbeispiel->setText(name);
+    QFont sampleFont = lblSchriftbeispiel->font();
+    sampleFont.setFamilies({ name });
+    lblSchriftbeispiel->setFont(sampleFont);
+    return false;
+}
+
+bool FrmSettings::takeSwatchColour(const platform::Rectangle *swatch)
+{
+    setTextColour(lblSchriftbeispiel, swatch->fillColor());
+    return false;
+}
+
+bool FrmSettings::colorRed_MouseDown(int, int)
+{
+    return takeSwatchColour(colorRed);
+}
+
+bool FrmSettings::colorBlue_MouseDown(int, int)
+{
+    return takeSwatchColour(colorBlue);
+}
+
+bool FrmSettings::colorYellow_MouseDown(int, int)
+{
+    return takeSwatchColour(colorYellow);
+}
+
+bool FrmSettings::colorGreen_MouseDown(int, int)
+{
+    return takeSwatchColour(colorGreen);
+}
+
+bool FrmSettings::colorWhite_MouseDown(int, int)
+{
+    return takeSwatchColour(colorWhite);
+}
+
+bool FrmSettings::colorCyan_MouseDown(int, int)
+{
+    return takeSwatchColour(colorCyan);
+}
+
+bool FrmSettings::Rectangle1_MouseDown(int, int)
+{
+    return takeSwatchColour(Rectangle1);
+}
+
+bool FrmSettings::Rectangle2_MouseDown(int, int)
+{
+    return takeSwatchColour(Rectangle2);
+}
+
+void FrmSettings::cboFontSize_LostFocus()
+{
+    const QString size = cboFontSize->currentText();
+    const bool refused = !platform::isNumeric(size) || platform::stringVal(size) < 10 || platform::stringVal(size) > 70;
+    if (refused)
+        cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
+}
+
+void FrmSettings::txtAIM_TextChange()
+{
+    lblAIMUrl->setText(
+        u"aim:goim?screenname="_s + txtAIM->text() + u"&&message=Hi...+Ich+habe+dich+bei+Klangfeld+gesehen."_s);
 }
 
 void FrmSettings::cmdSave_Action()
 {
-    App::instance()->EinstellungenSpeichern();
-    close();
+    mdlGlobal.SeeModeStatus = chkAllowSeeMode->isChecked() ? 1 : 0;
+    mdlGlobal.SeeModeNick = txtNick->text();
+    mdlGlobal.SeeModeOrt = txtOrt->text();
+    mdlGlobal.SeeModeLand = txtLand->text();
+    mdlGlobal.SeeModeAIMNick = txtAIM->text();
+    if (!cboSprache->currentText().isEmpty())
+        mdlGlobal.Sprache = cboSprache->currentText();
+    mdlGlobal.Schriftart = lblSchriftbeispiel->text();
+    mdlGlobal.Schriftgroesse = cboFontSize->currentText().trimmed();
+    mdlGlobal.Schriftfarbe = platform::Variant(platform::colorToText(textColour(lblSchriftbeispiel)));
+    Settings2Anzeige();
+    MultiLanSet();
+    if (nickRuleHolds()) {
+        App::instance()->EinstellungenSpeichern();
+        closeWindow();
+    } else {
+        txtNick->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool FrmSettings::nickRuleHolds() const
+{
+    if (mdlGlobal.SeeModeStatus == 0)
+        return true;
+    const QString nick = txtNick->text();
+    return mdlGlobal.SeeModeStatus == 1 && !nick.isEmpty() && !platform::textEquals(nick.toLower(), reservedNick);
 }
 
 void FrmSettings::cmdCancel_Action()
 {
+    closeWindow();
+}
+
+void FrmSettings::closeWindow()
+{
+    if (settingsWindow == this)
+        settingsWindow = nullptr;
     close();
+}
+
+// Escape and the window's close box discard, as cmdCancel does.
+void FrmSettings::reject()
+{
+    if (settingsWindow == this)
+        settingsWindow = nullptr;
+    QDialog::reject();
+}
+
+void FrmSettings::ShowModalWithin(QWidget *parent)
+{
+    setParent(parent, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    exec();
 }
 
 FrmSettings *frmSettings()
 {
-    if (!settingsWindow)
+    if (!settingsWindow) {
         settingsWindow = new FrmSettings;
+        settingsWindow->Open();
+    }
     return settingsWindow;
 }

@@ -2,27 +2,101 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
 namespace platform {
 class DrawControl;
-}
+class Rectangle;
+} // namespace platform
 
-// The settings window: accept stores the settings and writes the preferences
-// file, discard closes without storing.
+// No one may take this nick while the listening mode is on; compared with the
+// nick in lower case.
+inline const QString reservedNick = QStringLiteral("klangfeld");
+
+// The settings window: typeface, size and colour of the lettering, the
+// listening-mode details and the language. Edits stay in the controls until
+// accept writes them back, applies them and saves; discard writes nothing.
 class FrmSettings : public QDialog
 {
     Q_OBJECT
 public:
+    // Builds the window and its controls; the accessor then runs Open.
     FrmSettings();
 
+    // Controls in creation order.
+    QGroupBox *grpAnzeige = nullptr;
+    QLabel *lblSchriftartUeberschrift = nullptr;
+    QLabel *lblSchriftbeispiel = nullptr;
+    QListWidget *lstSchriftartenliste = nullptr;
     platform::DrawControl *cmdSave = nullptr;
     platform::DrawControl *cmdCancel = nullptr;
+    QLabel *lblSchriftgroesseUeberschrift = nullptr;
+    QComboBox *cboFontSize = nullptr;
+    platform::Rectangle *colorRed = nullptr;
+    platform::Rectangle *colorBlue = nullptr;
+    platform::Rectangle *colorYellow = nullptr;
+    platform::Rectangle *colorGreen = nullptr;
+    platform::Rectangle *colorWhite = nullptr;
+    platform::Rectangle *colorCyan = nullptr;
+    platform::Rectangle *Rectangle1 = nullptr;
+    platform::Rectangle *Rectangle2 = nullptr;
+    QGroupBox *grpSeeMode = nullptr;
+    QCheckBox *chkAllowSeeMode = nullptr;
+    QGroupBox *grpBenutzerinfo = nullptr;
+    QLabel *lblSeeModeNickUeberschrift = nullptr;
+    QLineEdit *txtNick = nullptr;
+    QLabel *lblPflichtfeldhinweis = nullptr;
+    QLabel *lblLocationUeberschrift = nullptr;
+    QLabel *lblOrtUeberschrift = nullptr;
+    QLineEdit *txtOrt = nullptr;
+    QLabel *lblLandUeberschrift = nullptr;
+    QLineEdit *txtLand = nullptr;
+    QLabel *lblMessengerUeberschrift = nullptr;
+    QLineEdit *txtAIM = nullptr;
+    QLabel *lblAIMUeberschrift = nullptr;
+    QLabel *lblAIMUrl = nullptr;
+    QLabel *lblID = nullptr;
+    QGroupBox *grpSprache = nullptr;
+    QComboBox *cboSprache = nullptr;
 
     // Shows the window modally within the given window until it is closed or hidden.
     void ShowModalWithin(QWidget *parent);
 
+    // Fills the controls from the settings; run once per instance.
+    void Open();
+
+    bool lstSchriftartenliste_CellClick(int row, int column, int x, int y);
     void cmdSave_Action();
     void cmdCancel_Action();
+    void cboFontSize_LostFocus();
+    bool colorRed_MouseDown(int x, int y);
+    bool colorBlue_MouseDown(int x, int y);
+    bool colorYellow_MouseDown(int x, int y);
+    bool colorGreen_MouseDown(int x, int y);
+    bool colorWhite_MouseDown(int x, int y);
+    bool colorCyan_MouseDown(int x, int y);
+    bool Rectangle1_MouseDown(int x, int y);
+    bool Rectangle2_MouseDown(int x, int y);
+    void txtAIM_TextChange();
+
+    void reject() override;
+
+private:
+    void createControls();
+    void bindEvents();
+    void fillFontList();
+    void selectLanguage();
+    bool takeSwatchColour(const platform::Rectangle *swatch);
+    bool nickRuleHolds() const;
+    // Ends this instance: the accessor makes a new one on its next use.
+    void closeWindow();
 };
 
-// The one settings window, created on first use; closing it ends it.
+// The one settings window: the current instance, or a new one (built and
+// opened) when there is none.
 FrmSettings *frmSettings();
