@@ -78,14 +78,17 @@ void TestStartup::firstRunShowsTheSettingsWindowModally_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("fileWritten");
-    QTest::newRow("discard") << "cmdCancel" << false;
-    QTest::newRow("accept") << "cmdSave" << true;
+    QTest::addColumn<QString>("language");
+    QTest::newRow("discard") << "cmdCancel" << false << "German";
+    // "German" matches no entry of the language box, which then shows English.
+    QTest::newRow("accept") << "cmdSave" << true << "English";
 }
 
 void TestStartup::firstRunShowsTheSettingsWindowModally()
 {
     QFETCH(QString, button);
     QFETCH(bool, fileWritten);
+    QFETCH(QString, language);
     bool shownModallyOverMain = false;
     whenShown([] { return static_cast<QWidget *>(frmSettings()); },
               [&](QWidget *settings) {
@@ -100,7 +103,7 @@ void TestStartup::firstRunShowsTheSettingsWindowModally()
     QVERIFY(shownModallyOverMain);
     QVERIFY(mdlGlobal.ID >= 0 && mdlGlobal.ID <= 32000);
     QCOMPARE(mdlGlobal.Programmaufrufe, 1.0);
-    QCOMPARE(mdlGlobal.Sprache, QStringLiteral("German"));
+    QCOMPARE(mdlGlobal.Sprache, language);
     QCOMPARE(QFile::exists(preferences::filePath()), fileWritten);
     // A hidden settings window waits for the menu command.
     QVERIFY(frmSettings()->isHidden());
