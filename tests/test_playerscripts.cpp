@@ -165,11 +165,11 @@ QProcess *TestPlayerScripts::startPlayer(const QString &file, const QStringList 
     player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     player->setStandardOutputFile(QProcess::nullDevice());
     // Only the MPRIS plug-in, no user or system configuration.
-    player->start(QStringLiteral("mpv"),
-                  QStringList{QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=null"),
-                              QStringLiteral("--idle=no"), QStringLiteral("--loop=inf"),
-                              QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so")}
-                      + extraOptions + QStringList{file});
+    const QStringList options = {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+                                 QStringLiteral("--no-video"), QStringLiteral("--ao=null"),
+                                 QStringLiteral("--idle=no"), QStringLiteral("--loop=inf"),
+                                 QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so")};
+    player->start(QStringLiteral("mpv"), options + extraOptions + QStringList{file});
     return player;
 }
 
