@@ -39,7 +39,7 @@ QChar displayCharacter(char32_t codePoint)
 QString userScriptFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/klangfeld/scripts");
+        + QStringLiteral("/klangfeld/scripts");
 }
 
 QString shippedScriptFolder()
@@ -51,7 +51,7 @@ QString scriptPath(int number)
 {
     // A user's file wins even when it cannot run: falling back to the shipped
     // script would hide why the user's own script shows nothing.
-    for (const QString &folder : {userScriptFolder(), shippedScriptFolder()}) {
+    for (const QString &folder : { userScriptFolder(), shippedScriptFolder() }) {
         const QFileInfo script(folder + QLatin1Char('/') + QString::number(number));
         if (script.isFile())
             return script.filePath();

@@ -60,12 +60,23 @@ void GetCurRating()
         stars->setVisible(false);
         stars->setMovie(Stars1());
         break;
-    case 20: stars->setMovie(Stars1()); break;
-    case 40: stars->setMovie(Stars2()); break;
-    case 60: stars->setMovie(Stars3()); break;
-    case 80: stars->setMovie(Stars4()); break;
-    case 100: stars->setMovie(Stars5()); break;
-    default: break;
+    case 20:
+        stars->setMovie(Stars1());
+        break;
+    case 40:
+        stars->setMovie(Stars2());
+        break;
+    case 60:
+        stars->setMovie(Stars3());
+        break;
+    case 80:
+        stars->setMovie(Stars4());
+        break;
+    case 100:
+        stars->setMovie(Stars5());
+        break;
+    default:
+        break;
     }
     if (rating > 0)
         stars->play();

@@ -10,7 +10,7 @@ namespace platform {
 
 struct ScriptLimits
 {
-    std::chrono::milliseconds deadline{2000};
+    std::chrono::milliseconds deadline { 2000 };
     // Standard output beyond this is dropped and the program is stopped.
     qsizetype maximumOutputBytes = 1024 * 1024;
 };

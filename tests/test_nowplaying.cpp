@@ -31,7 +31,7 @@ protected:
 
 QMovie *starsMovie(int stars)
 {
-    QMovie *(*const movies[])() = {Stars1, Stars2, Stars3, Stars4, Stars5};
+    QMovie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
     return movies[stars - 1]();
 }
 
@@ -85,8 +85,8 @@ void TestNowPlaying::writeTrackScripts()
 {
     QVERIFY(writeScript(dataFile(QStringLiteral("170")), "cat \"${0%/*}/title\""));
     QVERIFY(writeScript(dataFile(QStringLiteral("168")), "cat \"${0%/*}/artist\""));
-    QVERIFY(writeScript(dataFile(QStringLiteral("169")),
-                        "echo asked >> \"${0%/*}/rating.log\"; cat \"${0%/*}/rating\""));
+    QVERIFY(
+        writeScript(dataFile(QStringLiteral("169")), "echo asked >> \"${0%/*}/rating.log\"; cat \"${0%/*}/rating\""));
 }
 
 void TestNowPlaying::init()
@@ -132,9 +132,8 @@ void TestNowPlaying::displayForm_data()
     QTest::newRow("upper stays") << QStringLiteral("ABC xyz") << QStringLiteral("ABC XYZ");
     QTest::newRow("letters around the ASCII range") << QStringLiteral("@[`{") << QStringLiteral("    ");
     QTest::newRow("sharp s") << QStringLiteral("Straße") << QStringLiteral("STRA E");
-    QTest::newRow("emoji is one character") << QStringLiteral("a") + QString::fromUcs4(U"\U0001F3B5", 1)
-                                                   + QStringLiteral("b")
-                                            << QStringLiteral("A B");
+    QTest::newRow("emoji is one character")
+        << QStringLiteral("a") + QString::fromUcs4(U"\U0001F3B5", 1) + QStringLiteral("b") << QStringLiteral("A B");
     QTest::newRow("combining mark is its own character") << QStringLiteral("Cafe\u0301") << QStringLiteral("CAFE ");
     QTest::newRow("control characters") << QStringLiteral("a\tb\nc\u0001\u007F") << QStringLiteral("A B C  ");
     QTest::newRow("non-Latin script") << QStringLiteral("Мир") << QStringLiteral("   ");
@@ -160,15 +159,15 @@ void TestNowPlaying::bridgesPassParametersInOrder_data()
     QTest::addColumn<QList<platform::Variant>>("parameters");
     QTest::addColumn<QString>("expected");
 
-    const QList<platform::Variant> sevenAndX = {platform::Variant(7), platform::Variant(QStringLiteral("x"))};
+    const QList<platform::Variant> sevenAndX = { platform::Variant(7), platform::Variant(QStringLiteral("x")) };
     QTest::newRow("artist, 7 and x") << Bridge(AScurInterpret) << sevenAndX << QStringLiteral("168[7][x]");
     QTest::newRow("rating, 7 and x") << Bridge(AScurRating) << sevenAndX << QStringLiteral("169[7][x]");
     QTest::newRow("title, 7 and x") << Bridge(AScurSong) << sevenAndX << QStringLiteral("170[7][x]");
     QTest::newRow("none") << Bridge(AScurSong) << QList<platform::Variant>() << QStringLiteral("170");
     QTest::newRow("nothing, negative, shell text")
         << Bridge(AScurSong)
-        << QList<platform::Variant>{platform::Variant(), platform::Variant(-12),
-                                    platform::Variant(QStringLiteral("$(touch x); *"))}
+        << QList<platform::Variant> { platform::Variant(), platform::Variant(-12),
+               platform::Variant(QStringLiteral("$(touch x); *")) }
         << QStringLiteral("170[][-12][$(touch x); *]");
 }
 
@@ -177,9 +176,9 @@ void TestNowPlaying::bridgesPassParametersInOrder()
     QFETCH(Bridge, bridge);
     QFETCH(QList<platform::Variant>, parameters);
     QFETCH(QString, expected);
-    for (const char *number : {"168", "169", "170"})
+    for (const char *number : { "168", "169", "170" })
         QVERIFY(writeScript(dataFile(QString::fromLatin1(number)),
-                            QByteArray("printf ") + number + "; for a in \"$@\"; do printf '[%s]' \"$a\"; done"));
+            QByteArray("printf ") + number + "; for a in \"$@\"; do printf '[%s]' \"$a\"; done"));
     QCOMPARE(bridge(parameters), expected);
 }
 
@@ -192,9 +191,9 @@ void TestNowPlaying::userScriptsComeFirstThenShippedOnes()
     QVERIFY(QFile::remove(dataFile(QStringLiteral("170"))));
     const QFileInfo shipped(scriptPath(songScriptNumber));
     QCOMPARE(shipped.absolutePath(), shippedScriptFolder());
-    for (const int number : {interpretScriptNumber, ratingScriptNumber, songScriptNumber})
+    for (const int number : { interpretScriptNumber, ratingScriptNumber, songScriptNumber })
         QVERIFY2(QFileInfo(shippedScriptFolder() + QLatin1Char('/') + QString::number(number)).isExecutable(),
-                 "the build copies the default scripts beside the program");
+            "the build copies the default scripts beside the program");
 }
 
 void TestNowPlaying::unrunnableUserScriptAnswersEmpty()
@@ -218,8 +217,8 @@ void TestNowPlaying::newTrackIsShown_data()
                                 << QStringLiteral("BLUE MORNING") << QStringLiteral("QUIET HARBOUR - BLUE MORNING")
                                 << QStringLiteral("\"BLUE MORNING\"") << QStringLiteral("QUIET HARBOUR");
     QTest::newRow("blanks stored, trimmed in labels")
-        << QByteArray("(Live)") << QByteArray(" Band ") << QStringLiteral(" LIVE ")
-        << QStringLiteral(" BAND  -  LIVE ") << QStringLiteral("\"LIVE\"") << QStringLiteral("BAND");
+        << QByteArray("(Live)") << QByteArray(" Band ") << QStringLiteral(" LIVE ") << QStringLiteral(" BAND  -  LIVE ")
+        << QStringLiteral("\"LIVE\"") << QStringLiteral("BAND");
     QTest::newRow("hyphen in artist") << QByteArray("C") << QByteArray("A-B") << QStringLiteral("C")
                                       << QStringLiteral("A B - C") << QStringLiteral("\"C\"") << QStringLiteral("A B");
     QTest::newRow("hyphen in title") << QByteArray("B-C") << QByteArray("A") << QStringLiteral("B C")
@@ -251,7 +250,7 @@ void TestNowPlaying::newTrackIsShown()
     QCOMPARE(mdlGlobal.LastSong, lastSong);
     QCOMPARE(window->lblAnzeige01->text(), titleLabel);
     QCOMPARE(window->lblAnzeige02->text(), artistLabel);
-    QCOMPARE(working.events, QStringList({QStringLiteral("show"), QStringLiteral("hide")}));
+    QCOMPARE(working.events, QStringList({ QStringLiteral("show"), QStringLiteral("hide") }));
     QCOMPARE(ratingQueries(), 1);
 }
 
@@ -369,13 +368,13 @@ void TestNowPlaying::overlongTextsAreStoredButNotShown()
     QCOMPARE(window->lblAnzeige02->text() != QStringLiteral("before"), shown);
     QCOMPARE(window->MovieStar->movie() == Stars2(), shown);
     QCOMPARE(ratingQueries(), shown ? 1 : 0);
-    QCOMPARE(working.events, QStringList({QStringLiteral("show"), QStringLiteral("hide")}));
+    QCOMPARE(working.events, QStringList({ QStringLiteral("show"), QStringLiteral("hide") }));
 }
 
 void TestNowPlaying::tickIsSkippedWhileThePreviousOneWaits()
 {
-    QVERIFY(writeScript(dataFile(QStringLiteral("170")),
-                        "echo asked >> \"${0%/*}/title.log\"; sleep 0.5; cat \"${0%/*}/title\""));
+    QVERIFY(writeScript(
+        dataFile(QStringLiteral("170")), "echo asked >> \"${0%/*}/title.log\"; sleep 0.5; cat \"${0%/*}/title\""));
     QFile::remove(dataFile(QStringLiteral("title.log")));
     answer("Slow", "Artist", "");
     FrmMain *window = frmMain();

@@ -104,8 +104,9 @@ void TestPlayerScripts::playingPlayerIsPreferred()
     useFakePlayerctl();
     const QString fake = m_dir.filePath(QStringLiteral("fake/"));
     QVERIFY(writeData(fake + QStringLiteral("players"), players));
-    for (const char *name : {"a", "b"}) {
-        QVERIFY(writeData(fake + QLatin1String(name) + QStringLiteral(".title"), QByteArray("title of ") + name + '\n'));
+    for (const char *name : { "a", "b" }) {
+        QVERIFY(
+            writeData(fake + QLatin1String(name) + QStringLiteral(".title"), QByteArray("title of ") + name + '\n'));
         QVERIFY(writeData(fake + QLatin1String(name) + QStringLiteral(".artist"), QByteArray("artist of ") + name));
     }
 
@@ -149,12 +150,11 @@ void TestPlayerScripts::ratingIsRoundedToWholeStars()
 QString TestPlayerScripts::tagged(const QString &name, const QString &title, const QString &artist)
 {
     const QString file = m_dir.filePath(name);
-    const int status = QProcess::execute(
-        QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
-                                QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist,
-                                QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
-                                file, QStringLiteral("synth"), QStringLiteral("2"), QStringLiteral("sine"),
-                                QStringLiteral("440")});
+    const int status = QProcess::execute(QStringLiteral("sox"),
+        { QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
+            QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist, QStringLiteral("-r"),
+            QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
+            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440") });
     return status == 0 ? file : QString();
 }
 
@@ -165,11 +165,10 @@ QProcess *TestPlayerScripts::startPlayer(const QString &file, const QStringList 
     player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     player->setStandardOutputFile(QProcess::nullDevice());
     // Only the MPRIS plug-in, no user or system configuration.
-    const QStringList options = {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
-                                 QStringLiteral("--no-video"), QStringLiteral("--ao=null"),
-                                 QStringLiteral("--idle=no"), QStringLiteral("--loop=inf"),
-                                 QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so")};
-    player->start(QStringLiteral("mpv"), options + extraOptions + QStringList{file});
+    const QStringList options = { QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+        QStringLiteral("--no-video"), QStringLiteral("--ao=null"), QStringLiteral("--idle=no"),
+        QStringLiteral("--loop=inf"), QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so") };
+    player->start(QStringLiteral("mpv"), options + extraOptions + QStringList { file });
     return player;
 }
 
@@ -177,7 +176,7 @@ void TestPlayerScripts::realPlayerIsShown()
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QSKIP("needs a D-Bus session bus: run under dbus-run-session (ctest does)");
-    for (const char *tool : {"mpv", "playerctl", "sox"})
+    for (const char *tool : { "mpv", "playerctl", "sox" })
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
     QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/mpv-mpris/mpris.so")), "mpv-mpris is not installed");
 
@@ -186,7 +185,7 @@ void TestPlayerScripts::realPlayerIsShown()
     QVERIFY(!other.isEmpty() && !blue.isEmpty());
 
     // A paused player is found first; the one that plays must win.
-    QProcess *paused = startPlayer(other, {QStringLiteral("--pause")});
+    QProcess *paused = startPlayer(other, { QStringLiteral("--pause") });
     QVERIFY(paused->waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(ask(songScriptNumber), QStringLiteral("Other Song"), 15000);
     QVERIFY(startPlayer(blue, {})->waitForStarted());

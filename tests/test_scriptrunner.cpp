@@ -73,8 +73,7 @@ void TestScriptRunner::answer_data()
     QTest::newRow("killed by a signal") << QByteArray("printf 'gone'; kill -9 $$") << QStringLiteral("gone");
     QTest::newRow("UTF-8") << QByteArray("printf 'Caf\\303\\251 \\360\\237\\230\\200'")
                            << QStringLiteral("Café ") + QString::fromUcs4(U"\U0001F600", 1);
-    QTest::newRow("invalid UTF-8 replaced") << QByteArray("printf 'a\\377b\\300'")
-                                            << QStringLiteral("a\uFFFDb\uFFFD");
+    QTest::newRow("invalid UTF-8 replaced") << QByteArray("printf 'a\\377b\\300'") << QStringLiteral("a\uFFFDb\uFFFD");
     QTest::newRow("no standard input") << QByteArray("cat") << QString();
 }
 
@@ -88,8 +87,8 @@ void TestScriptRunner::answer()
 void TestScriptRunner::argumentsReachTheProgramUnchanged()
 {
     const QString printer = script("for a in \"$@\"; do printf '[%s]' \"$a\"; done");
-    const QStringList arguments = {QStringLiteral("7"), QStringLiteral("x"), QString(),
-                                   QStringLiteral("a b; rm -rf \"$HOME\" *"), QStringLiteral("Björk")};
+    const QStringList arguments = { QStringLiteral("7"), QStringLiteral("x"), QString(),
+        QStringLiteral("a b; rm -rf \"$HOME\" *"), QStringLiteral("Björk") };
     QCOMPARE(runScript(printer, arguments), QStringLiteral("[7][x][][a b; rm -rf \"$HOME\" *][Björk]"));
 }
 
