@@ -5,6 +5,7 @@
 #include "display/displaystyle.h"
 #include "display/menubar.h"
 #include "klangfeld_version.h"
+#include "nowplaying/trackchange.h"
 #include "platform/controls.h"
 #include "platform/design.h"
 #include "platform/speech.h"
@@ -281,6 +282,13 @@ void FrmMain::armFullScreenTimer()
 
 void FrmMain::tmrGetCurData_Action()
 {
+    // The queries let the event loop run while they wait, so the timer can fire
+    // again meanwhile; such a tick is skipped rather than stacked up.
+    if (m_trackTickRunning)
+        return;
+    m_trackTickRunning = true;
+    nowplaying::MakeTitel();
+    m_trackTickRunning = false;
 }
 
 void FrmMain::tmr2FullScreen_Action()

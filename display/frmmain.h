@@ -63,6 +63,8 @@ protected:
 private:
     void createControls();
     void armFullScreenTimer();
+
+    bool m_trackTickRunning = false;
 };
 
 // The one main window, created (and opened) on first use; closing it ends it.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/text.h"
+
+#include <QList>
+#include <QString>
+
+// Asking the music player: three external scripts by number, and the display
+// form of their answers.
+namespace nowplaying {
+
+inline constexpr int interpretScriptNumber = 168;
+inline constexpr int ratingScriptNumber = 169;
+inline constexpr int songScriptNumber = 170;
+
+// <config>/klangfeld/scripts: the user's own scripts, tried first.
+QString userScriptFolder();
+// The scripts that ship with the program, beside the executable's prefix:
+// <bin>/../share/klangfeld/scripts, in the build tree and when installed.
+QString shippedScriptFolder();
+// The file that answers for a script number: the user's when there is one,
+// else the shipped one; empty when neither exists.
+QString scriptPath(int number);
+
+// Each runs its script with the parameters as arguments, in order (integers
+// as decimal text), and returns its answer; empty when it cannot be run.
+QString AScurInterpret(const QList<platform::Variant> &parameters);
+QString AScurRating(const QList<platform::Variant> &parameters);
+QString AScurSong(const QList<platform::Variant> &parameters);
+
+// "a"-"z" become "A"-"Z", "A"-"Z" stay, every other character (a code point,
+// so an emoji is one) becomes one blank. Yields to the event loop after each
+// character.
+QString displayForm(const QString &answer);
+
+// The display forms of the player's title and artist, untrimmed.
+QString GetCurSong();
+QString GetCurInterpret();
+
+} // namespace nowplaying

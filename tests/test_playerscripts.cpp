@@ -1,0 +1,206 @@
+#include "app/mdlglobal.h"
+#include "display/frmmain.h"
+#include "nowplaying/playerqueries.h"
+#include "nowplaying/trackchange.h"
+#include "platform/controls.h"
+#include "platform/scriptrunner.h"
+#include "scriptfixture.h"
+
+#include <QtTest>
+
+using namespace nowplaying;
+
+namespace {
+
+QString shippedScript(int number)
+{
+    return shippedScriptFolder() + QLatin1Char('/') + QString::number(number);
+}
+
+QString ask(int number)
+{
+    return platform::runScript(shippedScript(number), {});
+}
+
+// Stands in for playerctl: the players and their metadata come from files
+// beside it ("players": one "name status" line each; "<name>.<key>").
+const QByteArray fakePlayerctl = R"(dir=${0%/*}
+case "$1" in
+-a) cat "$dir/players" ;;
+-p) cat "$dir/$2.$4" ;;
+esac 2>/dev/null
+exit 0)";
+
+} // namespace
+
+class TestPlayerScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void playingPlayerIsPreferred_data();
+    void playingPlayerIsPreferred();
+    void ratingIsRoundedToWholeStars_data();
+    void ratingIsRoundedToWholeStars();
+
+    void realPlayerIsShown();
+
+private:
+    void useFakePlayerctl();
+    QProcess *startPlayer(const QString &file, const QStringList &extraOptions);
+    QString tagged(const QString &name, const QString &title, const QString &artist);
+
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QList<QProcess *> m_players;
+};
+
+void TestPlayerScripts::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_path = qgetenv("PATH");
+    // No user scripts: the shipped ones answer.
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+}
+
+void TestPlayerScripts::cleanup()
+{
+    qputenv("PATH", m_path);
+    for (QProcess *player : std::as_const(m_players)) {
+        player->kill();
+        player->waitForFinished(5000);
+        delete player;
+    }
+    m_players.clear();
+}
+
+void TestPlayerScripts::useFakePlayerctl()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("fake"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeScript(folder + QStringLiteral("/playerctl"), fakePlayerctl));
+    qputenv("PATH", folder.toUtf8() + ':' + m_path);
+}
+
+void TestPlayerScripts::playingPlayerIsPreferred_data()
+{
+    QTest::addColumn<QByteArray>("players");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("no player") << QByteArray() << QString();
+    QTest::newRow("one paused") << QByteArray("a Paused\n") << QStringLiteral("title of a");
+    QTest::newRow("second playing") << QByteArray("a Paused\nb Playing\n") << QStringLiteral("title of b");
+    QTest::newRow("both playing") << QByteArray("a Playing\nb Playing\n") << QStringLiteral("title of a");
+    QTest::newRow("none playing") << QByteArray("a Stopped\nb Paused\n") << QStringLiteral("title of a");
+}
+
+void TestPlayerScripts::playingPlayerIsPreferred()
+{
+    QFETCH(QByteArray, players);
+    QFETCH(QString, title);
+    useFakePlayerctl();
+    const QString fake = m_dir.filePath(QStringLiteral("fake/"));
+    QVERIFY(writeData(fake + QStringLiteral("players"), players));
+    for (const char *name : { "a", "b" }) {
+        QVERIFY(
+            writeData(fake + QLatin1String(name) + QStringLiteral(".title"), QByteArray("title of ") + name + '\n'));
+        QVERIFY(writeData(fake + QLatin1String(name) + QStringLiteral(".artist"), QByteArray("artist of ") + name));
+    }
+
+    QCOMPARE(ask(songScriptNumber), title);
+    QCOMPARE(ask(interpretScriptNumber), QString(title).replace(QStringLiteral("title"), QStringLiteral("artist")));
+}
+
+void TestPlayerScripts::ratingIsRoundedToWholeStars_data()
+{
+    QTest::addColumn<QByteArray>("userRating");
+    QTest::addColumn<QString>("rating");
+
+    QTest::newRow("absent") << QByteArray() << QString();
+    QTest::newRow("not a number") << QByteArray("high") << QString();
+    QTest::newRow("negative") << QByteArray("-0.4") << QString();
+    QTest::newRow("0") << QByteArray("0") << QStringLiteral("0");
+    QTest::newRow("0.09 below half a star") << QByteArray("0.09") << QStringLiteral("0");
+    QTest::newRow("0.1 half a star") << QByteArray("0.1") << QStringLiteral("20");
+    QTest::newRow("0.13") << QByteArray("0.13") << QStringLiteral("20");
+    QTest::newRow("0.4") << QByteArray("0.4") << QStringLiteral("40");
+    QTest::newRow("0.66") << QByteArray("0.66") << QStringLiteral("60");
+    QTest::newRow("0.8") << QByteArray("0.8\n") << QStringLiteral("80");
+    QTest::newRow("1") << QByteArray("1") << QStringLiteral("100");
+    QTest::newRow("above 1") << QByteArray("1.5") << QStringLiteral("100");
+}
+
+void TestPlayerScripts::ratingIsRoundedToWholeStars()
+{
+    QFETCH(QByteArray, userRating);
+    QFETCH(QString, rating);
+    useFakePlayerctl();
+    const QString fake = m_dir.filePath(QStringLiteral("fake/"));
+    QVERIFY(writeData(fake + QStringLiteral("players"), "p Playing\n"));
+    QFile::remove(fake + QStringLiteral("p.xesam:userRating"));
+    if (!userRating.isEmpty())
+        QVERIFY(writeData(fake + QStringLiteral("p.xesam:userRating"), userRating));
+
+    QCOMPARE(ask(ratingScriptNumber), rating);
+}
+
+QString TestPlayerScripts::tagged(const QString &name, const QString &title, const QString &artist)
+{
+    const QString file = m_dir.filePath(name);
+    const int status = QProcess::execute(QStringLiteral("sox"),
+        { QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
+            QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist, QStringLiteral("-r"),
+            QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
+            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440") });
+    return status == 0 ? file : QString();
+}
+
+QProcess *TestPlayerScripts::startPlayer(const QString &file, const QStringList &extraOptions)
+{
+    auto *player = new QProcess;
+    m_players << player;
+    player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    player->setStandardOutputFile(QProcess::nullDevice());
+    // Only the MPRIS plug-in, no user or system configuration.
+    const QStringList options = { QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+        QStringLiteral("--no-video"), QStringLiteral("--ao=null"), QStringLiteral("--idle=no"),
+        QStringLiteral("--loop=inf"), QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so") };
+    player->start(QStringLiteral("mpv"), options + extraOptions + QStringList { file });
+    return player;
+}
+
+void TestPlayerScripts::realPlayerIsShown()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a D-Bus session bus: run under dbus-run-session (ctest does)");
+    for (const char *tool : { "mpv", "playerctl", "sox" })
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/mpv-mpris/mpris.so")), "mpv-mpris is not installed");
+
+    const QString other = tagged(QStringLiteral("other.ogg"), QStringLiteral("Other Song"), QStringLiteral("Someone"));
+    const QString blue = tagged(QStringLiteral("blue.ogg"), QStringLiteral("Blue Morning"), QStringLiteral("Björk"));
+    QVERIFY(!other.isEmpty() && !blue.isEmpty());
+
+    // A paused player is found first; the one that plays must win.
+    QProcess *paused = startPlayer(other, { QStringLiteral("--pause") });
+    QVERIFY(paused->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(ask(songScriptNumber), QStringLiteral("Other Song"), 15000);
+    QVERIFY(startPlayer(blue, {})->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(ask(songScriptNumber), QStringLiteral("Blue Morning"), 15000);
+    QCOMPARE(ask(interpretScriptNumber), QStringLiteral("Björk"));
+    QCOMPARE(ask(ratingScriptNumber), QString());
+
+    mdlGlobal = {};
+    FrmMain *window = frmMain();
+    window->tmrGetCurData->setMode(platform::ModeTimer::Off);
+    window->tmrGetCurData_Action();
+    QCOMPARE(window->lblAnzeige01->text(), QStringLiteral("\"BLUE MORNING\""));
+    QCOMPARE(window->lblAnzeige02->text(), QStringLiteral("BJ RK"));
+    QVERIFY(window->MovieStar->isHidden());
+}
+
+QTEST_MAIN(TestPlayerScripts)
+#include "test_playerscripts.moc"
