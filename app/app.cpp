@@ -4,6 +4,7 @@
 #include "app/preferences.h"
 #include "display/frmmain.h"
 #include "settings_ui/frmsettings.h"
+#include "update/mdlwebupdate.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -36,6 +37,7 @@ void App::Open()
         preferences::applyFirstRunValues(mdlGlobal, Zufallszahl(32000));
         frmSettings()->ShowModalWithin(frmMain());
     }
+    mdlWebUpdate::VersionGetestet = false;
     frmSettings()->hide();
     frmMain()->lblSeeModeLabelVon->setText(QString());
     frmMain()->lblSeeModeLabelBenutzernformationen->setText(QString());
