@@ -28,6 +28,22 @@ void closeCon();
 // the count fails.
 qint32 countEntries(const QString &pid);
 
+// One exchange cycle of the main window's timer: with the listening mode on,
+// publishes the own track, purges stale rows and shows another listener;
+// with it off, empties the board labels and touches no database. A cycle
+// that comes while one is still running is skipped.
+void exchangeCycle();
+// Inserts or updates the own row, stamped with the server's clock.
+void SeeModeWrite();
+// Purges rows nobody refreshed for three minutes and shows another listener
+// picked by a random walk, or empties the labels when there is none.
+void SeeModeRead();
+// The record index where the walk stops: a number from 0 to maxSteps is
+// drawn before every step and the walk goes on while it exceeds the steps
+// taken, never past the last of recordCount records. Lets the event loop
+// run at each step.
+qint32 randomWalk(qint32 maxSteps, qint32 recordCount);
+
 // The listener identity: the decimal ID immediately followed by the nick.
 QString ownPid();
 
