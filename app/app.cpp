@@ -5,6 +5,7 @@
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
 #include "settings_ui/frmsettings.h"
+#include "update/mdlwebupdate.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -37,6 +38,7 @@ void App::Open()
         preferences::applyFirstRunValues(mdlGlobal, Zufallszahl(32000));
         frmSettings()->ShowModalWithin(frmMain());
     }
+    mdlWebUpdate::VersionGetestet = false;
     frmSettings()->hide();
     MultiLanSet();
     frmMain()->lblSeeModeLabelVon->setText(QString());

@@ -1,6 +1,7 @@
 #include "display/frmmain.h"
 
 #include "app/mdlglobal.h"
+#include "board/mdlwebinterface.h"
 #include "display/artwork.h"
 #include "display/displaystyle.h"
 #include "display/menubar.h"
@@ -298,6 +299,7 @@ void FrmMain::tmr2FullScreen_Action()
 
 void FrmMain::tmrExchange_Action()
 {
+    mdlWebInterface::exchangeCycle();
 }
 
 bool FrmMain::mnuEinstellungen_Action()

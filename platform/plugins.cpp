@@ -1,6 +1,7 @@
 #include "platform/plugins.h"
 
 #include "platform/drawcontrol.h"
+#include "platform/mysqldatabase.h"
 
 #include <array>
 #include <utility>
@@ -24,6 +25,7 @@ PluginEntryPoint lookupPluginEntryPoint(const QString &name)
 {
     static const std::array exports = {
         std::pair{drawControlIconTypeSetName, exported(&drawControlIconTypeSet)},
+        std::pair{mySqlDatabaseConnectName, exported(&mySqlDatabaseConnect)},
     };
     for (const auto &[exportedName, entry] : exports) {
         if (exportedName == name)

@@ -1,0 +1,168 @@
+// Board load generator: simulated listeners run the program's real exchange
+// cycle one after another against a throwaway local MariaDB server, as if
+// their fifteen-second rhythms were compressed end to end. For each board
+// size it reports the cycle's latency, the statements and bytes it costs the
+// server, and the server's CPU time per cycle.
+//
+//   build/bin/bench_board_load [sizes...]     default: 10 100 1000 10000
+#include "app/app.h"
+#include "app/mdlglobal.h"
+#include "board/mdlwebinterface.h"
+#include "boardserver.h"
+#include "display/frmmain.h"
+#include "platform/controls.h"
+#include "platform/plugins.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString serverFolder = QStringLiteral("/tmp/kf-bench-%1").arg(::getpid());
+
+bool runFixture(const QString &command)
+{
+    QProcess fixture;
+    fixture.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fixture.start(QStringLiteral(KLANGFELD_FIXTURE_SCRIPT), {command, serverFolder});
+    return fixture.waitForFinished(120000) && fixture.exitCode() == 0;
+}
+
+// User and system CPU time of the server process, in seconds.
+double serverCpuSeconds()
+{
+    QFile pidFile(serverFolder + QStringLiteral("/mariadbd.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readAll()).trimmed()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Counters
+{
+    double questions = 0;
+    double bytesIn = 0;
+    double bytesOut = 0;
+    double cpu = 0;
+};
+
+Counters counters(BoardServer &server)
+{
+    Counters now;
+    for (const QStringList &row : server.rows(QStringLiteral(
+             "SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions', 'Bytes_received', 'Bytes_sent')"))) {
+        if (row.value(0) == QStringLiteral("Questions"))
+            now.questions = row.value(1).toDouble();
+        else if (row.value(0) == QStringLiteral("Bytes_received"))
+            now.bytesIn = row.value(1).toDouble();
+        else
+            now.bytesOut = row.value(1).toDouble();
+    }
+    now.cpu = serverCpuSeconds();
+    return now;
+}
+
+bool fillBoard(BoardServer &server, int rows)
+{
+    if (!server.clearTables())
+        return false;
+    for (int first = 0; first < rows; first += 1000) {
+        QString values;
+        for (int i = first; i < std::min(rows, first + 1000); ++i) {
+            values += QStringLiteral("('%1Hoerer%1', 'Hoerer%1', 'Stadt', 'Land', 'aim', NOW(), 'INTERPRET %1', "
+                                     "'TITEL %1'),")
+                          .arg(i);
+        }
+        values.chop(1);
+        if (!server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                        "titel) VALUES ")
+                         + values))
+            return false;
+    }
+    return true;
+}
+
+void measure(BoardServer &server, int rows)
+{
+    if (!fillBoard(server, rows)) {
+        std::printf("%8d  cannot fill the board: %s\n", rows, qPrintable(server.lastError()));
+        return;
+    }
+    const int cycles = rows >= 10000 ? 40 : rows >= 1000 ? 100 : 300;
+    // The admin's own status query, measured once so it can be taken off.
+    const Counters idle0 = counters(server);
+    const Counters idle1 = counters(server);
+    QList<double> latencies;
+    const Counters before = counters(server);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        const int listener = cycle % rows;
+        mdlGlobal.ID = listener;
+        mdlGlobal.SeeModeNick = QStringLiteral("Hoerer%1").arg(listener);
+        mdlGlobal.CurSong = QStringLiteral("TITEL %1 %2").arg(listener).arg(cycle);
+        QElapsedTimer timer;
+        timer.start();
+        mdlWebInterface::exchangeCycle();
+        latencies << timer.nsecsElapsed() / 1e6;
+    }
+    const Counters after = counters(server);
+    std::sort(latencies.begin(), latencies.end());
+    const auto perCycle = [&](double b, double a, double idle) { return (a - b - idle) / cycles; };
+    std::printf("%8d  %7d  %9.2f  %9.2f  %10.1f  %12.0f  %10.0f  %12.2f\n", rows, cycles,
+                latencies.at(latencies.size() / 2), latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100)),
+                perCycle(before.questions, after.questions, idle1.questions - idle0.questions),
+                perCycle(before.bytesOut, after.bytesOut, idle1.bytesOut - idle0.bytesOut),
+                perCycle(before.bytesIn, after.bytesIn, idle1.bytesIn - idle0.bytesIn),
+                (after.cpu - before.cpu) / cycles * 1000);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QList<int> sizes;
+    for (const QString &argument : application.arguments().mid(1))
+        sizes << argument.toInt();
+    if (sizes.isEmpty())
+        sizes = {10, 100, 1000, 10000};
+
+    if (!runFixture(QStringLiteral("start")))
+        return 1;
+    qputenv("KLANGFELD_TEST_DB_DIR", serverFolder.toUtf8());
+    BoardServer server;
+    if (!server.openAdmin()) {
+        runFixture(QStringLiteral("stop"));
+        return 1;
+    }
+    platform::lookupPluginEntryPoints();
+    replaceBoardConnection(BoardServer::programConnection());
+    QStringList messages;
+    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&messages));
+    App app;
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+    frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
+    mdlGlobal.SeeModeStatus = 1;
+
+    std::printf("    rows   cycles  median ms     p99 ms  statements  bytes to app  bytes to db  server CPU ms\n");
+    for (int rows : sizes)
+        measure(server, rows);
+    for (const QString &message : messages)
+        std::printf("message: %s\n", qPrintable(message));
+
+    delete existingFrmMain();
+    runFixture(QStringLiteral("stop"));
+    return 0;
+}

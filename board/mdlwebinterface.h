@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace platform {
+class MySQLDatabase;
+}
+
+// The listening board: one table on a MySQL server that every running copy
+// reads and writes, opened and closed once per exchange cycle.
+namespace mdlWebInterface {
+
+// The connection of the current cycle; after closeCon the closed object
+// stays until the next openCon replaces it.
+extern std::unique_ptr<platform::MySQLDatabase> DB;
+// Own rows and all rows, counted at the start of the latest cycle.
+extern qint32 CountEntriesPID;
+extern qint32 CountEntriesAll;
+
+// Connects to the board; on success runs the version check, on failure tells
+// the user and returns false.
+bool openCon();
+void closeCon();
+// Rows whose pid is the given text, or all rows for the empty text; 0 when
+// the count fails.
+qint32 countEntries(const QString &pid);
+
+// One exchange cycle of the main window's timer: with the listening mode on,
+// publishes the own track, purges stale rows and shows another listener;
+// with it off, empties the board labels and touches no database. A cycle
+// that comes while one is still running is skipped.
+void exchangeCycle();
+// Inserts or updates the own row, stamped with the server's clock.
+void SeeModeWrite();
+// Purges rows nobody refreshed for three minutes and shows another listener
+// picked by a random walk, or empties the labels when there is none.
+void SeeModeRead();
+// The record index where the walk stops: a number from 0 to maxSteps is
+// drawn before every step and the walk goes on while it exceeds the steps
+// taken, never past the last of recordCount records. Lets the event loop
+// run at each step.
+qint32 randomWalk(qint32 maxSteps, qint32 recordCount);
+
+// The listener identity: the decimal ID immediately followed by the nick.
+QString ownPid();
+
+} // namespace mdlWebInterface

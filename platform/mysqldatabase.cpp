@@ -1,0 +1,296 @@
+#include "platform/mysqldatabase.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+const QString driverName = QStringLiteral("QMYSQL");
+// Without these a server that accepts and never answers would hold the
+// connection, and the cycle, for good.
+const QString connectOptions =
+    QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=10;MYSQL_OPT_WRITE_TIMEOUT=10");
+// The client's own time-outs end every call well before this; it only
+// guards against a call that hangs beyond them.
+constexpr int callDeadlineMs = 60000;
+constexpr int shutdownDeadlineMs = 15000;
+
+// The thread that runs every blocking client call. It starts at the first
+// call and stops when the application ends.
+class DatabaseThread
+{
+public:
+    static QObject *worker()
+    {
+        static DatabaseThread *instance = nullptr;
+        if (!instance && !stopped && QCoreApplication::instance()) {
+            instance = new DatabaseThread;
+            qAddPostRoutine([] {
+                instance->stop();
+                instance = nullptr;
+            });
+        }
+        return instance ? instance->m_worker : nullptr;
+    }
+
+private:
+    DatabaseThread()
+    {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("database"));
+        m_worker = new QObject;
+        m_worker->moveToThread(m_thread);
+        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread->start();
+    }
+
+    // A thread still stuck in a client call after the deadline is left
+    // running: destroying it would abort the program.
+    void stop()
+    {
+        stopped = true;
+        m_thread->quit();
+        if (m_thread->wait(QDeadlineTimer(shutdownDeadlineMs)))
+            delete m_thread;
+        delete this;
+    }
+
+    static inline bool stopped = false;
+    QThread *m_thread = nullptr;
+    QObject *m_worker = nullptr;
+};
+
+// Runs a job on the database thread and waits for its result in a local
+// event loop. Nothing comes back when the job outlives the deadline or the
+// application is quitting.
+template<typename Result>
+std::optional<Result> runOnDatabaseThread(std::function<Result()> job)
+{
+    QObject *worker = DatabaseThread::worker();
+    if (!worker)
+        return std::nullopt;
+
+    struct Pending
+    {
+        std::optional<Result> result;
+        QEventLoop *loop = nullptr;
+    };
+    auto pending = std::make_shared<Pending>();
+    QObject *mainThreadContext = QCoreApplication::instance();
+    QMetaObject::invokeMethod(worker, [pending, job = std::move(job), mainThreadContext] {
+        Result result = job();
+        QMetaObject::invokeMethod(mainThreadContext, [pending, result = std::move(result)] {
+            pending->result = result;
+            if (pending->loop)
+                pending->loop->quit();
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(callDeadlineMs);
+    pending->loop = &loop;
+    loop.exec();
+    pending->loop = nullptr;
+    return pending->result;
+}
+
+// Fire and forget, for cleaning up where nobody waits for the outcome.
+void postToDatabaseThread(std::function<void()> job)
+{
+    if (QObject *worker = DatabaseThread::worker())
+        QMetaObject::invokeMethod(worker, std::move(job), Qt::QueuedConnection);
+}
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter = 0;
+    return QStringLiteral("klangfeld-%1").arg(++counter);
+}
+
+// Host "name:port" or "name"; the default port when none is given.
+void setHostAndPort(QSqlDatabase &database, const QString &host)
+{
+    const qsizetype colon = host.lastIndexOf(u':');
+    bool isPort = false;
+    const int port = colon >= 0 ? host.mid(colon + 1).toInt(&isPort) : 0;
+    if (isPort && port > 0 && port < 65536) {
+        database.setHostName(host.left(colon));
+        database.setPort(port);
+    } else {
+        database.setHostName(host);
+    }
+}
+
+struct Outcome
+{
+    bool ok = false;
+    QString error;
+};
+
+struct Connection
+{
+    QString databaseName;
+    QString host;
+    QString userName;
+    QString password;
+};
+
+// The jobs below run on the database thread, where the connection lives.
+Outcome connectJob(const QString &name, const Connection &parameters)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
+    if (!database.isValid())
+        return {false, database.lastError().text()};
+    database.setConnectOptions(connectOptions);
+    database.setDatabaseName(parameters.databaseName);
+    setHostAndPort(database, parameters.host);
+    database.setUserName(parameters.userName);
+    database.setPassword(parameters.password);
+    if (!database.open())
+        return {false, database.lastError().text()};
+    // The driver picks utf8mb4 itself on current servers; saying so keeps an
+    // emoji intact with any server default.
+    QSqlQuery names(database);
+    if (!names.exec(QStringLiteral("SET NAMES utf8mb4")))
+        return {false, names.lastError().text()};
+    return {true, QString()};
+}
+
+QSqlDatabase openConnection(const QString &name)
+{
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
+std::optional<RecordSet> selectJob(const QString &name, const QString &query)
+{
+    QSqlDatabase database = openConnection(name);
+    if (!database.isOpen())
+        return std::nullopt;
+    QSqlQuery sql(database);
+    sql.setForwardOnly(true);
+    if (!sql.exec(query) || !sql.isSelect())
+        return std::nullopt;
+    RecordSet records;
+    while (sql.next()) {
+        const QSqlRecord fields = sql.record();
+        Record record;
+        for (int i = 0; i < fields.count(); ++i)
+            record.insert(fields.fieldName(i), fields.value(i));
+        records.append(record);
+    }
+    if (sql.lastError().isValid())
+        return std::nullopt;
+    return records;
+}
+
+bool executeJob(const QString &name, const QString &statement)
+{
+    QSqlDatabase database = openConnection(name);
+    if (!database.isOpen())
+        return false;
+    QSqlQuery sql(database);
+    return sql.exec(statement);
+}
+
+// The driver hands a byte array to mysql_real_escape_string, which knows the
+// connection's character set; a text would only have its quotes doubled.
+QString escapeJob(const QString &name, const QString &value)
+{
+    QSqlDatabase database = openConnection(name);
+    if (!database.isOpen())
+        return QString();
+    QSqlField field(QString(), QMetaType(QMetaType::QByteArray));
+    field.setValue(value.toUtf8());
+    const QString quoted = database.driver()->formatValue(field);
+    if (quoted.size() < 2 || !quoted.startsWith(u'\'') || !quoted.endsWith(u'\''))
+        return QString();
+    return quoted.mid(1, quoted.size() - 2);
+}
+
+void closeJob(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+MySQLDatabase::MySQLDatabase() : m_connectionName(nextConnectionName())
+{
+}
+
+MySQLDatabase::~MySQLDatabase()
+{
+    postToDatabaseThread([name = m_connectionName] { closeJob(name); });
+}
+
+bool MySQLDatabase::Connect()
+{
+    const Connection parameters{DatabaseName, Host, UserName, Password};
+    const auto outcome = runOnDatabaseThread<Outcome>(
+        [name = m_connectionName, parameters] { return connectJob(name, parameters); });
+    if (!outcome) {
+        m_errorMessage = QStringLiteral("no answer from the database connection");
+        return false;
+    }
+    m_errorMessage = outcome->error;
+    return outcome->ok;
+}
+
+std::optional<RecordSet> MySQLDatabase::SQLSelect(const QString &query)
+{
+    const auto records = runOnDatabaseThread<std::optional<RecordSet>>(
+        [name = m_connectionName, query] { return selectJob(name, query); });
+    return records ? *records : std::nullopt;
+}
+
+bool MySQLDatabase::SQLExecute(const QString &statement)
+{
+    return runOnDatabaseThread<bool>([name = m_connectionName, statement] { return executeJob(name, statement); })
+        .value_or(false);
+}
+
+void MySQLDatabase::Close()
+{
+    runOnDatabaseThread<bool>([name = m_connectionName] {
+        closeJob(name);
+        return true;
+    });
+}
+
+QString MySQLDatabase::escaped(const QString &value)
+{
+    return runOnDatabaseThread<QString>([name = m_connectionName, value] { return escapeJob(name, value); })
+        .value_or(QString());
+}
+
+bool mySqlDatabaseConnect(MySQLDatabase *database)
+{
+    return database && database->Connect();
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+// The real program, pointed at the test fixture's board server and reporting
+// what its globe shows after every exchange cycle. Environment:
+//   KLANGFELD_TEST_DB_DIR   the fixture's folder (port file)
+//   KLANGFELD_TEST_REPORT   folder for cycleN.txt (the eight board labels,
+//                           one a line) and cycleN.png (the screen)
+//   KLANGFELD_TEST_CYCLES   quit after this many cycles
+#include "app/startup.h"
+#include "display/frmmain.h"
+#include "platform/controls.h"
+#include "boardserver.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void reportCycle(int cycle)
+{
+    const QString base = qEnvironmentVariable("KLANGFELD_TEST_REPORT") + QStringLiteral("/cycle%1").arg(cycle);
+    QStringList texts;
+    for (const QLabel *label : frmMain()->seeModeLabels())
+        texts << label->text();
+    QFile file(base + QStringLiteral(".txt"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(texts.join(u'\n').toUtf8());
+    frmMain()->repaint();
+    QApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral(".png"));
+    if (cycle >= qEnvironmentVariableIntValue("KLANGFELD_TEST_CYCLES"))
+        QCoreApplication::quit();
+}
+
+void watchExchangeCycles()
+{
+    replaceBoardConnection(BoardServer::programConnection());
+    // Runs once the event loop is up, when start-up has built the main window.
+    QTimer::singleShot(0, qApp, [] {
+        static int cycles = 0;
+        QObject::connect(frmMain()->tmrExchange, &platform::ModeTimer::action, qApp, [] { reportCycle(++cycles); });
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchExchangeCycles)
+
+int main(int argc, char **argv)
+{
+    return runKlangfeld(argc, argv);
+}

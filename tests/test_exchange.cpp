@@ -1,0 +1,434 @@
+#include "app/app.h"
+#include "app/mdlglobal.h"
+#include "board/mdlwebinterface.h"
+#include "display/frmmain.h"
+#include "platform/controls.h"
+#include "platform/mysqldatabase.h"
+#include "platform/plugins.h"
+#include "support/boardserver.h"
+#include "update/mdlwebupdate.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <ctime>
+
+// The exchange cycle of the main window's timer against the throwaway
+// MariaDB server of the test fixture: publishing, purging and showing
+// another listener on the globe.
+class TestExchange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void modeOffEmptiesLabelsAndConnectsNowhere_data();
+    void modeOffEmptiesLabelsAndConnectsNowhere();
+    void firstCycleInsertsThenUpdates();
+    void valuesAreStoredAsTyped_data();
+    void valuesAreStoredAsTyped();
+    void ownRowSurvivesAnyTimeZone_data();
+    void ownRowSurvivesAnyTimeZone();
+    void purgeKeepsRowsOfExactlyThreeMinutes();
+    void countsDecideWhatIsShown_data();
+    void countsDecideWhatIsShown();
+    void walkFavoursEarlyRecords_data();
+    void walkFavoursEarlyRecords();
+    void walkStopsAtTheLastRecord();
+    void purgedListenersLeaveNobodyToShow();
+    void failingListenerQueryEmptiesLabels();
+    void failedConnectLeavesLabelsAndClosesNothingOpen();
+    void cycleIsSkippedWhileOneRuns();
+
+private:
+    void setOwnListener();
+    void setLabels(const QString &text);
+    QStringList labelTexts() const;
+    bool insertRow(const QString &pid, const QString &nick, const QString &titel, const QString &ort = QString(),
+                   int secondsOld = 0);
+    QStringList pids();
+
+    std::unique_ptr<App> m_app;
+    BoardServer m_server;
+    QStringList m_messages;
+    std::function<void()> m_whileMessageOpen;
+};
+
+void TestExchange::initTestCase()
+{
+    QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
+    QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
+    platform::lookupPluginEntryPoints();
+    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages, &m_whileMessageOpen));
+    replaceBoardConnection(BoardServer::programConnection());
+    m_app = std::make_unique<App>();
+    // The tests run the cycles themselves.
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+}
+
+void TestExchange::cleanupTestCase()
+{
+    delete existingFrmMain();
+    m_app.reset();
+}
+
+void TestExchange::init()
+{
+    QVERIFY(m_server.clearTables());
+    QVERIFY(m_server.startStatementLog());
+    m_messages.clear();
+    m_whileMessageOpen = nullptr;
+    mdlGlobal = {};
+    mdlWebUpdate::VersionGetestet = false;
+    mdlWebInterface::CountEntriesPID = 0;
+    mdlWebInterface::CountEntriesAll = 0;
+    setLabels(QStringLiteral("before"));
+}
+
+void TestExchange::cleanup()
+{
+    qunsetenv("TZ");
+    tzset();
+    QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
+                                               "WHERE user = 'klangfeld'")),
+                 QStringLiteral("0"));
+}
+
+void TestExchange::setOwnListener()
+{
+    mdlGlobal.SeeModeStatus = 1;
+    mdlGlobal.ID = 815;
+    mdlGlobal.SeeModeNick = QStringLiteral("Anna");
+    mdlGlobal.SeeModeOrt = QStringLiteral("Bonn");
+    mdlGlobal.SeeModeLand = QStringLiteral("Deutschland");
+    mdlGlobal.SeeModeAIMNick = QStringLiteral("anna99");
+    mdlGlobal.CurSong = QStringLiteral("YESTERDAY");
+    mdlGlobal.CurInterpret = QStringLiteral("THE BEATLES");
+}
+
+void TestExchange::setLabels(const QString &text)
+{
+    for (QLabel *label : frmMain()->seeModeLabels())
+        label->setText(text);
+}
+
+QStringList TestExchange::labelTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : frmMain()->seeModeLabels())
+        texts << label->text();
+    return texts;
+}
+
+bool TestExchange::insertRow(const QString &pid, const QString &nick, const QString &titel, const QString &ort,
+                             int secondsOld)
+{
+    return m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                        "titel) VALUES (?, ?, ?, 'Land', 'aim', NOW() - INTERVAL ? SECOND, 'ARTIST', ?)"),
+                         {pid, nick, ort.isNull() ? QStringLiteral("") : ort, secondsOld,
+                          titel.isNull() ? QStringLiteral("") : titel});
+}
+
+QStringList TestExchange::pids()
+{
+    QStringList result;
+    for (const QStringList &row : m_server.rows(QStringLiteral("SELECT pid FROM Klangfeld ORDER BY pid")))
+        result << row.first();
+    return result;
+}
+
+const QStringList emptyLabels(8, QString());
+
+void TestExchange::modeOffEmptiesLabelsAndConnectsNowhere_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("off") << 0;
+    QTest::newRow("2") << 2;
+    QTest::newRow("-1") << -1;
+}
+
+void TestExchange::modeOffEmptiesLabelsAndConnectsNowhere()
+{
+    QFETCH(int, status);
+    setOwnListener();
+    mdlGlobal.SeeModeStatus = status;
+    const qint64 attempts = m_server.connectionAttempts();
+    frmMain()->tmrExchange_Action();
+    QCOMPARE(labelTexts(), emptyLabels);
+    QCOMPARE(m_server.connectionAttempts(), attempts);
+    QVERIFY(pids().isEmpty());
+}
+
+void TestExchange::firstCycleInsertsThenUpdates()
+{
+    setOwnListener();
+    mdlGlobal.SeeModeLand = QString();
+    mdlGlobal.SeeModeAIMNick = QString();
+    mdlGlobal.CurInterpret = QString();
+    frmMain()->tmrExchange_Action();
+
+    const QString columns = QStringLiteral("SELECT pid, nick, ort, land, aimnick, interpret, titel, "
+                                           "ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld");
+    QCOMPARE(m_server.rows(columns),
+             (QList<QStringList>{{QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("Bonn"), QString(),
+                                  QString(), QString(), QStringLiteral("YESTERDAY"), QStringLiteral("1")}}));
+    QVERIFY(m_server.programStatements().contains(BoardServer::asLogged(QStringLiteral(
+        "Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) Values ('815Anna', 'Anna', "
+        "'Bonn', '', '', Now(), '', 'YESTERDAY');"))));
+
+    QVERIFY(m_server.exec(QStringLiteral("UPDATE Klangfeld SET initdate = NOW() - INTERVAL 100 SECOND")));
+    mdlGlobal.CurSong = QString();
+    mdlGlobal.CurInterpret = QStringLiteral("ABBA");
+    mdlGlobal.SeeModeOrt = QString();
+    frmMain()->tmrExchange_Action();
+    QCOMPARE(m_server.rows(columns),
+             (QList<QStringList>{{QStringLiteral("815Anna"), QStringLiteral("Anna"), QString(), QString(), QString(),
+                                  QStringLiteral("ABBA"), QString(), QStringLiteral("1")}}));
+    QVERIFY(m_server.programStatements().contains(BoardServer::asLogged(
+        QStringLiteral("Update Klangfeld Set nick='Anna', ort='', land='', aimnick='', initdate=Now(), "
+                       "interpret='ABBA', titel='' Where pid='815Anna';"))));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestExchange::valuesAreStoredAsTyped_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("single quote") << QStringLiteral("O'Brien");
+    QTest::newRow("closing the literal") << QStringLiteral("'); DROP TABLE Klangfeld; --");
+    QTest::newRow("backslash quote") << QStringLiteral("\\', titel='x");
+    QTest::newRow("trailing backslash") << QStringLiteral("C:\\");
+    QTest::newRow("NUL") << QString::fromUtf16(u"a\u0000b", 3);
+    QTest::newRow("emoji") << QStringLiteral("🎧 Jürgen");
+    QTest::newRow("semicolons") << QStringLiteral("a;b;;");
+}
+
+// Nick, city, country and messenger name go in through both statements and
+// come back unchanged; the table keeps its one row.
+void TestExchange::valuesAreStoredAsTyped()
+{
+    QFETCH(QString, value);
+    setOwnListener();
+    mdlGlobal.SeeModeNick = value;
+    mdlGlobal.SeeModeOrt = value;
+    mdlGlobal.SeeModeLand = value;
+    mdlGlobal.SeeModeAIMNick = value;
+    const QString query = QStringLiteral("SELECT pid, nick, ort, land, aimnick FROM Klangfeld");
+    const QStringList expected{QStringLiteral("815") + value, value, value, value, value};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        frmMain()->tmrExchange_Action();
+        const auto rows = m_server.rows(query);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first(), expected);
+    }
+    QCOMPARE(mdlWebInterface::CountEntriesPID, 1);
+}
+
+void TestExchange::ownRowSurvivesAnyTimeZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("12 hours behind UTC") << QByteArray("Etc/GMT+12");
+    QTest::newRow("14 hours ahead of UTC") << QByteArray("Etc/GMT-14");
+    QTest::newRow("UTC") << QByteArray("UTC");
+}
+
+void TestExchange::ownRowSurvivesAnyTimeZone()
+{
+    QFETCH(QByteArray, zone);
+    qputenv("TZ", zone);
+    tzset();
+    setOwnListener();
+    for (int cycle = 0; cycle < 2; ++cycle)
+        frmMain()->tmrExchange_Action();
+    QCOMPARE(pids(), QStringList{QStringLiteral("815Anna")});
+    QCOMPARE(m_server.value(QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld")),
+             QStringLiteral("1"));
+}
+
+// The purge compares with the server's clock to the second, so the rows are
+// written and purged within one second of it; a run that straddles a second
+// is repeated.
+void TestExchange::purgeKeepsRowsOfExactlyThreeMinutes()
+{
+    setOwnListener();
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+        QVERIFY(m_server.clearTables());
+        QVERIFY(m_server.startStatementLog());
+        QTRY_VERIFY(m_server.value(QStringLiteral("SELECT MICROSECOND(NOW(6)) < 200000")) == QStringLiteral("1"));
+        QVERIFY(insertRow(QStringLiteral("1Young"), QStringLiteral("Young"), QString(), QString(), 179));
+        QVERIFY(insertRow(QStringLiteral("2Exact"), QStringLiteral("Exact"), QString(), QString(), 180));
+        QVERIFY(insertRow(QStringLiteral("3Gone"), QStringLiteral("Gone"), QString(), QString(), 181));
+        frmMain()->tmrExchange_Action();
+        const QString written = m_server.value(
+            QStringLiteral("SELECT initdate + INTERVAL 180 SECOND FROM Klangfeld WHERE pid = '2Exact'"));
+        const QString purged = m_server.value(QStringLiteral(
+            "SELECT DATE_FORMAT(event_time, '%Y-%m-%d %H:%i:%s') FROM mysql.general_log WHERE user_host LIKE "
+            "'klangfeld[%' AND CONVERT(argument USING utf8mb4) LIKE 'Delete From Klangfeld%'"));
+        sameSecond = !written.isEmpty() && QDateTime::fromString(written, Qt::ISODate)
+                                               == QDateTime::fromString(purged, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    QVERIFY(sameSecond);
+    QCOMPARE(pids(), (QStringList{QStringLiteral("1Young"), QStringLiteral("2Exact"), QStringLiteral("815Anna")}));
+    QVERIFY(m_server.programStatements().contains(QStringLiteral(
+        "Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))")));
+}
+
+void TestExchange::countsDecideWhatIsShown_data()
+{
+    QTest::addColumn<QStringList>("others"); // pid, nick, titel, ort of each other listener
+    QTest::addColumn<bool>("ownRowPresent");
+    QTest::addColumn<QStringList>("labels");
+    const auto shown = [](const QString &nick, const QString &titel, const QString &ort) {
+        return QStringList{nick + QStringLiteral(" lauscht gerade:"), titel, QStringLiteral("ARTIST"),
+                           QStringLiteral("Ort: ") + ort, QStringLiteral("Land: Land"), QStringLiteral("iChat: aim"),
+                           QStringLiteral("von"), QStringLiteral("Benutzerinformationen:")};
+    };
+    QTest::newRow("count 0") << QStringList() << false << emptyLabels;
+    QTest::newRow("count 1: only the own row") << QStringList() << true << emptyLabels;
+    QTest::newRow("count 1: another, own row not yet there")
+        << QStringList{QStringLiteral("7Bea|Bea|HELP|Köln")} << false << emptyLabels;
+    QTest::newRow("count 2: the other is shown")
+        << QStringList{QStringLiteral("7Bea|Bea|HELP|Köln")} << true
+        << shown(QStringLiteral("Bea"), QStringLiteral("HELP"), QStringLiteral("Köln"));
+    QTest::newRow("same nick, another ID") << QStringList{QStringLiteral("12Anna|Anna|OTHER|Ulm")} << true
+                                           << shown(QStringLiteral("Anna"), QStringLiteral("OTHER"), QStringLiteral("Ulm"));
+    QTest::newRow("no city") << QStringList{QStringLiteral("3Max|Max|SONG|")} << true
+                             << shown(QStringLiteral("Max"), QStringLiteral("SONG"), QString());
+}
+
+void TestExchange::countsDecideWhatIsShown()
+{
+    QFETCH(QStringList, others);
+    QFETCH(bool, ownRowPresent);
+    QFETCH(QStringList, labels);
+    setOwnListener();
+    for (const QString &other : others) {
+        const QStringList fields = other.split(u'|');
+        QVERIFY(insertRow(fields[0], fields[1], fields[2], fields[3]));
+    }
+    if (ownRowPresent)
+        QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    frmMain()->tmrExchange_Action();
+    QCOMPARE(labelTexts(), labels);
+    const bool queried = m_server.programStatements().contains(BoardServer::asLogged(QStringLiteral(
+        "Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '815Anna' Order By nick "
+        "Desc;")));
+    QCOMPARE(queried, mdlWebInterface::CountEntriesAll >= 2);
+}
+
+void TestExchange::walkFavoursEarlyRecords_data()
+{
+    QTest::addColumn<int>("maxSteps");
+    QTest::addColumn<QList<double>>("probabilities");
+    QTest::newRow("M = 1") << 1 << QList<double>{1.0 / 2, 1.0 / 2};
+    QTest::newRow("M = 2") << 2 << QList<double>{1.0 / 3, 4.0 / 9, 2.0 / 9};
+    QTest::newRow("M = 3") << 3 << QList<double>{1.0 / 4, 3.0 / 8, 9.0 / 32, 3.0 / 32};
+}
+
+// 20000 walks put each frequency within 0.02 of its probability; a correct
+// walk misses that by chance about once in 10^11 runs.
+void TestExchange::walkFavoursEarlyRecords()
+{
+    QFETCH(int, maxSteps);
+    QFETCH(QList<double>, probabilities);
+    constexpr int walks = 20000;
+    QList<int> stops(maxSteps + 1, 0);
+    for (int i = 0; i < walks; ++i) {
+        const qint32 stop = mdlWebInterface::randomWalk(maxSteps, maxSteps + 5);
+        QVERIFY(stop >= 0 && stop <= maxSteps);
+        ++stops[stop];
+    }
+    for (int record = 0; record <= maxSteps; ++record) {
+        const double frequency = double(stops[record]) / walks;
+        QVERIFY2(std::abs(frequency - probabilities[record]) < 0.02,
+                 qPrintable(QStringLiteral("record %1: %2 against %3").arg(record).arg(frequency).arg(probabilities[record])));
+    }
+}
+
+void TestExchange::walkStopsAtTheLastRecord()
+{
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(mdlWebInterface::randomWalk(10, 2) <= 1);
+    QCOMPARE(mdlWebInterface::randomWalk(10, 1), 0);
+}
+
+// Stale rows are counted before the purge and gone by the listener query:
+// the walk wants more records than there are.
+void TestExchange::purgedListenersLeaveNobodyToShow()
+{
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        for (int stale = 0; stale < 5; ++stale)
+            QVERIFY(insertRow(QStringLiteral("9Zed%1").arg(stale), QStringLiteral("Zed"), QString(), QString(), 3600));
+        frmMain()->tmrExchange_Action();
+        QCOMPARE(mdlWebInterface::CountEntriesAll, 7);
+        QCOMPARE(labelTexts().first(), QStringLiteral("Bea lauscht gerade:"));
+    }
+
+    QVERIFY(m_server.exec(QStringLiteral("DELETE FROM Klangfeld WHERE pid = '7Bea'")));
+    for (int stale = 0; stale < 3; ++stale)
+        QVERIFY(insertRow(QStringLiteral("9Zed%1").arg(stale), QStringLiteral("Zed"), QString(), QString(), 3600));
+    frmMain()->tmrExchange_Action();
+    QCOMPARE(mdlWebInterface::CountEntriesAll, 4);
+    QCOMPARE(labelTexts(), emptyLabels);
+}
+
+// With SELECT on the counted and compared columns only, counts, write and
+// purge work and the listener query fails.
+void TestExchange::failingListenerQueryEmptiesLabels()
+{
+    const QString accounts = QStringLiteral(" 'klangfeld'@'localhost', 'klangfeld'@'127.0.0.1'");
+    QVERIFY(m_server.exec(QStringLiteral("REVOKE SELECT ON klangfeld.Klangfeld FROM") + accounts));
+    QVERIFY(m_server.exec(QStringLiteral("GRANT SELECT (id, pid, initdate) ON klangfeld.Klangfeld TO") + accounts));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    frmMain()->tmrExchange_Action();
+    const QStringList labels = labelTexts();
+    const QString written =
+        m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'"));
+    QVERIFY(m_server.exec(QStringLiteral("REVOKE SELECT (id, pid, initdate) ON klangfeld.Klangfeld FROM") + accounts));
+    QVERIFY(m_server.exec(QStringLiteral("GRANT SELECT ON klangfeld.Klangfeld TO") + accounts));
+    QCOMPARE(mdlWebInterface::CountEntriesAll, 2);
+    QCOMPARE(written, QStringLiteral("YESTERDAY"));
+    QCOMPARE(labels, emptyLabels);
+}
+
+void TestExchange::failedConnectLeavesLabelsAndClosesNothingOpen()
+{
+    setOwnListener();
+    BoardConnection wrong = BoardServer::programConnection();
+    wrong.password = QStringLiteral("000000");
+    replaceBoardConnection(wrong);
+    frmMain()->tmrExchange_Action();
+    replaceBoardConnection(BoardServer::programConnection());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(labelTexts(), QStringList(8, QStringLiteral("before")));
+    QVERIFY(pids().isEmpty());
+}
+
+// The version news is a modal box, during which the timer can fire again.
+void TestExchange::cycleIsSkippedWhileOneRuns()
+{
+    setOwnListener();
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
+    int nested = 0;
+    m_whileMessageOpen = [&] {
+        ++nested;
+        frmMain()->tmrExchange_Action();
+    };
+    const qint64 attempts = m_server.connectionAttempts();
+    frmMain()->tmrExchange_Action();
+    QCOMPARE(nested, 1);
+    QCOMPARE(m_server.connectionAttempts(), attempts + 1);
+    QCOMPARE(pids(), QStringList{QStringLiteral("815Anna")});
+    QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
+}
+
+QTEST_MAIN(TestExchange)
+#include "test_exchange.moc"
