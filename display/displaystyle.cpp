@@ -27,11 +27,9 @@ void Settings2Anzeige()
         label->setFont(font);
     });
     forBothLabels([](QLabel *label) {
-        // A size of 0 or less leaves Qt's own size: Qt cannot show it.
-        const int points = platform::truncateToInt32(platform::stringVal(mdlGlobal.Schriftgroesse));
+        // A size of 0 or less keeps the size the label has: Qt cannot show it.
         QFont font = label->font();
-        if (points > 0)
-            font.setPointSize(points);
+        platform::design::setTypeSize(font, platform::truncateToInt32(platform::stringVal(mdlGlobal.Schriftgroesse)));
         label->setFont(font);
     });
     forBothLabels([](QLabel *label) {

@@ -136,7 +136,7 @@ void FrmMain::createControls()
         return timer;
     };
     auto makeLabel = [content](const LabelDesign &design) {
-        auto *label = new QLabel(content);
+        auto *label = new platform::StaticText(content);
         platform::design::applyControl(label, DesignClass::StaticText, labelList(design));
         return label;
     };

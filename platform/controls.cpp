@@ -28,6 +28,53 @@ bool autoDeactivate(const QWidget *control)
     return control->property(autoDeactivateProperty).toBool();
 }
 
+StaticText::StaticText(QWidget *parent) : QLabel(parent) {}
+
+int StaticText::textFlags() const
+{
+    return int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+}
+
+int StaticText::fittingPixelSize() const
+{
+    QFont font = this->font();
+    const int largest = QFontInfo(font).pixelSize();
+    const QRect box = contentsRect();
+    auto fits = [&](int size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(box, textFlags(), text());
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    if (!wordWrap() || text().isEmpty() || fits(largest))
+        return largest;
+    // Binary search: a 32000-character title costs a handful of layouts, not fifty.
+    int low = 1;
+    int high = largest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+void StaticText::paintEvent(QPaintEvent *event)
+{
+    const int size = fittingPixelSize();
+    if (size == QFontInfo(font()).pixelSize()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QFont shrunk = font();
+    shrunk.setPixelSize(size);
+    QPainter painter(this);
+    painter.setFont(shrunk);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), textFlags(), text());
+}
+
 Canvas::Canvas(QWidget *parent) : QWidget(parent) {}
 
 void Canvas::setBackdrop(const QPixmap &picture)

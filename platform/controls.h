@@ -16,6 +16,25 @@ namespace platform {
 void setAutoDeactivate(QWidget *control, bool on);
 bool autoDeactivate(const QWidget *control);
 
+// A static text. One that wraps shrinks its lettering while it paints until the
+// whole text fits its box, so a long title is never cut off; its font stays as
+// set, and a text that fits is drawn at that size.
+class StaticText : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit StaticText(QWidget *parent = nullptr);
+
+    // The largest pixel size, up to the font's own, at which the text fits.
+    int fittingPixelSize() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int textFlags() const;
+};
+
 // A plain area that draws a backdrop picture at its top-left corner.
 class Canvas : public QWidget
 {

@@ -58,17 +58,11 @@ QColor toQColor(Color color)
     return QColor::fromRgb(QRgb(0xFF000000u | color));
 }
 
-const char fontSizesInPixelsProperty[] = "designFontSizesInPixels";
-
 // The font a list names by its name and size entries; "System" when it names none.
-QFont listFont(const QWidget *control, const Properties &p, quint16 nameNumber, quint16 sizeNumber)
+QFont listFont(const Properties &p, quint16 nameNumber, quint16 sizeNumber)
 {
     QFont font = fontNamed(p.has(nameNumber) ? p.text(nameNumber) : QStringLiteral("System"));
-    const int size = p.integer(sizeNumber);
-    if (size > 0 && control->window()->property(fontSizesInPixelsProperty).toBool())
-        font.setPixelSize(size);
-    else if (size > 0)
-        font.setPointSize(size);
+    setTypeSize(font, p.integer(sizeNumber));
     return font;
 }
 
@@ -80,7 +74,7 @@ void applyStaticText(QLabel *label, const Properties &p)
     const Qt::Alignment horizontal = p.integer(alignment) == centred ? Qt::AlignHCenter : Qt::AlignLeft;
     label->setAlignment(horizontal | (multi ? Qt::AlignTop : Qt::AlignVCenter));
     label->setWordWrap(multi);
-    QFont font = listFont(label, p, fontName, fontSize);
+    QFont font = listFont(p, fontName, fontSize);
     font.setBold(p.flag(bold));
     label->setFont(font);
     QPalette palette = label->palette();
@@ -101,19 +95,19 @@ bool applyTo(QWidget *control, const Properties &p, void (*apply)(Widget *, cons
 void applyGroupBox(QGroupBox *box, const Properties &p)
 {
     box->setTitle(p.text(groupBox::caption));
-    box->setFont(listFont(box, p, groupBox::fontName, groupBox::fontSize));
+    box->setFont(listFont(p, groupBox::fontName, groupBox::fontSize));
 }
 
 // A list box shows exactly one column here, whatever the list asks for.
 void applyListbox(QListWidget *list, const Properties &p)
 {
-    list->setFont(listFont(list, p, listbox::fontName, listbox::fontSize));
+    list->setFont(listFont(p, listbox::fontName, listbox::fontSize));
 }
 
 void applyComboBox(QComboBox *box, const Properties &p)
 {
     box->setEditable(true);
-    box->setFont(listFont(box, p, comboBox::fontName, comboBox::fontSize));
+    box->setFont(listFont(p, comboBox::fontName, comboBox::fontSize));
     const QString entries = p.text(comboBox::initialEntries);
     if (!entries.isEmpty())
         box->addItems(entries.split(u'\r'));
@@ -125,13 +119,13 @@ void applyComboBox(QComboBox *box, const Properties &p)
 void applyPopupMenu(QComboBox *menu, const Properties &p)
 {
     menu->setEditable(false);
-    menu->setFont(listFont(menu, p, comboBox::fontName, comboBox::fontSize));
+    menu->setFont(listFont(p, comboBox::fontName, comboBox::fontSize));
 }
 
 void applyEditField(QLineEdit *field, const Properties &p)
 {
     field->setText(p.text(editField::text));
-    field->setFont(listFont(field, p, editField::fontName, editField::fontSize));
+    field->setFont(listFont(p, editField::fontName, editField::fontSize));
     if (p.has(editField::background)) {
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, toQColor(p.colour(editField::background)));
@@ -144,7 +138,7 @@ void applyEditField(QLineEdit *field, const Properties &p)
 void applyCheckBox(QCheckBox *box, const Properties &p)
 {
     box->setText(p.text(checkBox::caption));
-    box->setFont(listFont(box, p, checkBox::fontName, checkBox::fontSize));
+    box->setFont(listFont(p, checkBox::fontName, checkBox::fontSize));
 }
 
 void applyRectangle(Rectangle *shape, const Properties &p)
@@ -195,9 +189,10 @@ QPoint placeInEnclosingControl(QWidget *control, const QString &parentName)
 
 } // namespace
 
-void setFontSizesInPixels(QWidget *window)
+void setTypeSize(QFont &font, int size)
 {
-    window->setProperty(fontSizesInPixelsProperty, true);
+    if (size > 0)
+        font.setPixelSize(size);
 }
 
 void setContentSize(QWidget *window, QSize size)

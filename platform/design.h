@@ -25,10 +25,10 @@ QWidget *contentArea(QWidget *window);
 QSize contentSize(QWidget *window);
 void setContentSize(QWidget *window, QSize size);
 
-// Font sizes in the lists of this window's controls are taken as pixels, not
-// points: on a screen of more than 72 dots per inch their texts would outgrow
-// the fixed pixel geometry.
-void setFontSizesInPixels(QWidget *window);
+// The program's type sizes count pixels, as points do on a 72-dpi screen: its
+// windows are laid out in pixels, and on a screen of more dots per inch point
+// sizes would outgrow that geometry. Sizes of 0 or less leave the font as it is.
+void setTypeSize(QFont &font, int size);
 
 // Each returns false (and leaves the object as it is) when the list is not a
 // valid list of its class.

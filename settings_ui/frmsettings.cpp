@@ -214,7 +214,6 @@ FrmSettings::FrmSettings()
     setObjectName(u"frmSettings"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     design::applyWindow(this, windowList());
-    design::setFontSizesInPixels(this);
     createControls();
     bindEvents();
 }

@@ -72,6 +72,8 @@ private slots:
 
     void styling_data();
     void styling();
+    void longTitleShrinksToFitItsLabel_data();
+    void longTitleShrinksToFitItsLabel();
     void stylingTwiceEqualsOnce();
 
 private:
@@ -153,7 +155,7 @@ void TestMainWindow::controlsInCreationOrder()
 void TestMainWindow::labelsTextAndFont_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<bool>("centred");
@@ -168,14 +170,14 @@ void TestMainWindow::labelsTextAndFont_data()
 void TestMainWindow::labelsTextAndFont()
 {
     QFETCH(QString, name);
-    QFETCH(int, pointSize);
+    QFETCH(int, pixelSize);
     QFETCH(bool, bold);
     QFETCH(QColor, color);
     QFETCH(bool, centred);
     QFETCH(bool, wraps);
     auto *label = frmMain()->findChild<QLabel *>(name);
     QVERIFY(label);
-    QCOMPARE(label->font().pointSize(), pointSize);
+    QCOMPARE(label->font().pixelSize(), pixelSize);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->palette().color(QPalette::WindowText), color);
     QCOMPARE(bool(label->alignment() & Qt::AlignHCenter), centred);
@@ -353,7 +355,7 @@ void TestMainWindow::styling_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<platform::Variant>("color");
-    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("pixelSize");
     QTest::addColumn<QColor>("expectedColor");
     QTest::newRow("first run") << "55" << platform::Variant(qint32(16711680)) << 55 << QColor(Qt::red);
     QTest::newRow("fraction truncated") << "12.9" << platform::Variant(QStringLiteral("16711680")) << 12 << QColor(Qt::red);
@@ -366,18 +368,45 @@ void TestMainWindow::styling()
 {
     QFETCH(QString, size);
     QFETCH(platform::Variant, color);
-    QFETCH(int, pointSize);
+    QFETCH(int, pixelSize);
     QFETCH(QColor, expectedColor);
     mdlGlobal.Schriftgroesse = size;
     mdlGlobal.Schriftfarbe = color;
     Settings2Anzeige();
     for (QLabel *label : {frmMain()->lblAnzeige01, frmMain()->lblAnzeige02}) {
         QCOMPARE(label->font().families().value(0), QStringLiteral("Arial"));
-        QCOMPARE(label->font().pointSize(), pointSize);
+        QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->palette().color(QPalette::WindowText), expectedColor);
         QVERIFY(!platform::autoDeactivate(label));
         QCOMPARE(label->text(), QStringLiteral("..."));
     }
+}
+
+void TestMainWindow::longTitleShrinksToFitItsLabel_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("short") << "\"BLUE MORNING\"" << false;
+    QTest::newRow("many words") << "\"THE LONG AND WINDING ROAD THAT LEADS TO YOUR DOOR WILL NEVER DISAPPEAR\"" << true;
+    QTest::newRow("one long word") << "\"SUPERCALIFRAGILISTICEXPIALIDOCIOUS\"" << true;
+    QTest::newRow("hundreds of words") << QStringLiteral("LA ").repeated(600) << true;
+}
+
+void TestMainWindow::longTitleShrinksToFitItsLabel()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, shrinks);
+    auto *label = static_cast<platform::StaticText *>(frmMain()->lblAnzeige01);
+    label->setText(title);
+    const int size = label->fittingPixelSize();
+    QCOMPARE(size < 55, shrinks);
+    QFont fitted = label->font();
+    fitted.setPixelSize(size);
+    const QRect box = label->contentsRect();
+    const QRect needed = QFontMetrics(fitted).boundingRect(box, int(label->alignment()) | Qt::TextWordWrap, title);
+    QVERIFY(needed.width() <= box.width() && needed.height() <= box.height());
+    QCOMPARE(label->font().pixelSize(), 55);
+    label->grab(); // paints without trouble
 }
 
 void TestMainWindow::stylingTwiceEqualsOnce()

@@ -418,7 +418,7 @@ void TestSettingsWindow::acceptWritesEveryValueBack()
     QCOMPARE(mdlGlobal.Schriftart, font);
     QCOMPARE(mdlGlobal.Schriftgroesse, u"40"_s);
     QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(u"&h00FF0000"_s));
-    QCOMPARE(frmMain()->lblAnzeige01->font().pointSize(), 40);
+    QCOMPARE(frmMain()->lblAnzeige01->font().pixelSize(), 40);
     QCOMPARE(readPreferencesFile(), preferences::serialize(mdlGlobal));
 }
 
@@ -482,7 +482,7 @@ void TestSettingsWindow::refusedAcceptThenDiscardKeepsTheNewSettings()
     QCOMPARE(mdlGlobal.SeeModeOrt, u"Bonn"_s);
     QCOMPARE(mdlGlobal.Schriftgroesse, u"20"_s);
     QCOMPARE(mdlGlobal.Sprache, u"English"_s);
-    QCOMPARE(frmMain()->lblAnzeige01->font().pointSize(), 20);
+    QCOMPARE(frmMain()->lblAnzeige01->font().pixelSize(), 20);
     QCOMPARE(frmMain()->lblAnzeige02->palette().color(QPalette::WindowText), QColor(Qt::green));
     QCOMPARE(frmSettings()->windowTitle(), u"Klangfeld - Settings"_s);
 }

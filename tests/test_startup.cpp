@@ -67,7 +67,7 @@ void TestStartup::existingFileIsLoadedBeforeTheMainWindowOpens()
     // The main window's open handler styled the labels from the loaded settings.
     QLabel *title = frmMain()->lblAnzeige01;
     QCOMPARE(title->font().families().value(0), QStringLiteral("Liberation Mono"));
-    QCOMPARE(title->font().pointSize(), 33);
+    QCOMPARE(title->font().pixelSize(), 33);
     QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
     QVERIFY(frmMain()->lblSeeModeLabelVon->text().isEmpty());
     QVERIFY(frmMain()->lblSeeModeLabelBenutzernformationen->text().isEmpty());
