@@ -22,7 +22,6 @@ int runKlangfeld(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("klangfeld"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Klangfeld"));
     QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
     platform::quitOnTerminationSignals();
     platform::lookupPluginEntryPoints();
