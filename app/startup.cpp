@@ -9,6 +9,12 @@
 
 #include <QApplication>
 
+void extendPlatform()
+{
+    platform::lookupPluginEntryPoints();
+    platform::registerFileType({QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()});
+}
+
 void startKlangfeld(App &app)
 {
     MenuBar1();
@@ -24,8 +30,7 @@ int runKlangfeld(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("klangfeld"));
     QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
     platform::quitOnTerminationSignals();
-    platform::lookupPluginEntryPoints();
-    platform::registerFileType({QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()});
+    extendPlatform();
 
     App app;
     startKlangfeld(app);

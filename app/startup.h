@@ -4,6 +4,10 @@
 // result is the process's exit status.
 int runKlangfeld(int argc, char **argv);
 
+// Looks up the exported entry points the program uses and records its
+// document type; done once, before the application object exists.
+void extendPlatform();
+
 // The start-up steps from the application object to the running event loop:
 // menu bar, open handler (settings first), then the main window.
 void startKlangfeld(class App &app);

@@ -4,6 +4,8 @@
 #include "app/startup.h"
 #include "display/frmmain.h"
 #include "platform/drawcontrol.h"
+#include "platform/filetype.h"
+#include "platform/plugins.h"
 #include "settings_ui/frmsettings.h"
 #include "support/testwindows.h"
 
@@ -21,6 +23,7 @@ private slots:
     void firstRunShowsTheSettingsWindowModally();
     void emptyFileIsNoFirstRun();
     void quitMenuSavesOnce();
+    void entryPointsAndDocumentType();
 
 private:
     void writeFile(const QByteArray &contents);
@@ -136,6 +139,16 @@ void TestStartup::quitMenuSavesOnce()
     QFile saved(preferences::filePath() + QStringLiteral(".saved"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("#0 17345\r#1 2\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r"));
+}
+
+void TestStartup::entryPointsAndDocumentType()
+{
+    extendPlatform();
+    QVERIFY(platform::pluginTable().drawControlIconTypeSet);
+    QVERIFY(platform::pluginTable().mySqlDatabaseConnect);
+    QVERIFY(!platform::lookupPluginEntryPoint(QStringLiteral("DrawControl.IconType.Get")));
+    const platform::FileType text{QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()};
+    QCOMPARE(platform::registeredFileTypes(), QList<platform::FileType>{text});
 }
 
 QTEST_MAIN(TestStartup)
