@@ -25,6 +25,16 @@ QString startCountText(double count)
     return QString::number(count, 'g', 17);
 }
 
+// A line break inside a value would end its line early, and the rest would be
+// read back as a line of its own, even as another key ("#5 1" switching the
+// listening mode on); each is written as a blank instead.
+QString onOneLine(QString value)
+{
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
 using Reader = std::function<void(GlobalState &, const QString &)>;
 
 struct Key
@@ -84,7 +94,7 @@ QByteArray serialize(const GlobalState &state)
     };
     QString text;
     for (size_t i = 0; i < values.size(); ++i)
-        text += keys()[i].key + u' ' + values[i] + u'\r';
+        text += keys()[i].key + u' ' + onOneLine(values[i]) + u'\r';
     return text.toUtf8();
 }
 

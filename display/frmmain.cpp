@@ -288,8 +288,12 @@ void FrmMain::tmrGetCurData_Action()
     if (m_trackTickRunning)
         return;
     m_trackTickRunning = true;
+    // Closing the window during those waits deletes it; then nothing of it may
+    // be touched when the tick ends.
+    const QPointer<FrmMain> self(this);
     nowplaying::MakeTitel();
-    m_trackTickRunning = false;
+    if (self)
+        m_trackTickRunning = false;
 }
 
 void FrmMain::tmr2FullScreen_Action()

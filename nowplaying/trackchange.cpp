@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace nowplaying {
 
@@ -31,13 +32,16 @@ void MakeTitel()
     if (!NewSong(artist, title))
         return;
 
-    FrmMain *window = frmMain();
+    // The rating script lets the event loop run; a window closed meanwhile is
+    // deleted and has no busy indicator left to hide.
+    const QPointer<FrmMain> window = frmMain();
     window->Working->setVisible(true);
     mdlGlobal.CurSong = title;
     mdlGlobal.CurInterpret = artist;
     if (title.size() < displayLimit && artist.size() < displayLimit)
         showTrack(window, title, artist);
-    window->Working->setVisible(false);
+    if (window)
+        window->Working->setVisible(false);
 }
 
 bool NewSong(const QString &artist, const QString &title)

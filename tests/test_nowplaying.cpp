@@ -61,6 +61,8 @@ private slots:
     void overlongTextsAreStoredButNotShown_data();
     void overlongTextsAreStoredButNotShown();
     void tickIsSkippedWhileThePreviousOneWaits();
+    void windowClosedDuringATick_data();
+    void windowClosedDuringATick();
 
 private:
     QString scriptFolder() const { return m_config.filePath(QStringLiteral("klangfeld/scripts")); }
@@ -394,6 +396,48 @@ void TestNowPlaying::tickIsSkippedWhileThePreviousOneWaits()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll().count('\n'), 1);
     QCOMPARE(window->lblAnzeige01->text(), QStringLiteral("\"SLOW\""));
+}
+
+void TestNowPlaying::windowClosedDuringATick_data()
+{
+    QTest::addColumn<QString>("slowScript");
+    QTest::addColumn<QByteArray>("itsAnswer");
+    QTest::addColumn<QString>("titleInTheNextWindow");
+
+    // Closed while the title is asked for, the window is gone before the track
+    // is shown: the next one shows it.
+    QTest::newRow("while asking for the title") << QStringLiteral("170") << QByteArray("After Close")
+                                                 << QStringLiteral("\"AFTER CLOSE\"");
+    QTest::newRow("while asking for the rating") << QStringLiteral("169") << QByteArray("60")
+                                                  << QStringLiteral("...");
+}
+
+void TestNowPlaying::windowClosedDuringATick()
+{
+    QFETCH(QString, slowScript);
+    QFETCH(QByteArray, itsAnswer);
+    QFETCH(QString, titleInTheNextWindow);
+    // The script marks that it runs, then keeps the tick waiting.
+    const QString running = dataFile(QStringLiteral("running"));
+    QFile::remove(running);
+    QVERIFY(writeScript(dataFile(slowScript), "touch \"${0%/*}/running\"; sleep 1; echo " + itsAnswer));
+    answer("After Close", "Artist", "");
+    QPointer<FrmMain> closed = frmMain();
+    QTimer closeWhileItRuns;
+    connect(&closeWhileItRuns, &QTimer::timeout, closed.data(), [&] {
+        if (QFile::exists(running))
+            closed->close();
+    });
+    closeWhileItRuns.start(10);
+
+    // Run under a sanitizer, this also shows that the tick leaves the deleted
+    // window alone.
+    closed->tmrGetCurData_Action();
+
+    QVERIFY(closed.isNull());
+    FrmMain *window = frmMain();
+    window->tmrGetCurData->setMode(platform::ModeTimer::Off);
+    QCOMPARE(window->lblAnzeige01->text(), titleInTheNextWindow);
 }
 
 QTEST_MAIN(TestNowPlaying)

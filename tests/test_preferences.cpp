@@ -14,6 +14,7 @@ private slots:
     void loadsLines();
     void missingFileIsAFirstRunEmptyFileIsNot();
     void emptyFileSavesZeroValues();
+    void lineBreakInAValueCannotSetAnotherKey();
     void startCountGrowsByOneAtEachLoad();
     void failedSaveKeepsTheOldFile();
     void createsAMissingFolder();
@@ -135,6 +136,27 @@ void TestPreferences::emptyFileSavesZeroValues()
     GlobalState state;
     preferences::load(state);
     QCOMPARE(preferences::serialize(state), QByteArray("#0 0\r#1 0\r#2 \r#3 \r#4 \r#5 0\r#6 \r#7 \r#8 \r#9 \r#A \r"));
+}
+
+void TestPreferences::lineBreakInAValueCannotSetAnotherKey()
+{
+    GlobalState state;
+    preferences::applyFirstRunValues(state, 17345);
+    state.SeeModeNick = QStringLiteral("Max\r#5 1");
+    state.SeeModeOrt = QStringLiteral("Ber\nlin");
+    state.SeeModeLand = QStringLiteral("Land\r\n#0 7");
+    QString error;
+    QVERIFY2(preferences::save(state, &error), qPrintable(error));
+    QCOMPARE(readFile().count('\r'), 11);
+    QVERIFY(!readFile().contains('\n'));
+
+    GlobalState loaded;
+    QCOMPARE(preferences::load(loaded), preferences::LoadResult::Loaded);
+    QCOMPARE(loaded.SeeModeStatus, 0);
+    QCOMPARE(loaded.ID, 17345);
+    QCOMPARE(loaded.SeeModeNick, QStringLiteral("Max #5 1"));
+    QCOMPARE(loaded.SeeModeOrt, QStringLiteral("Ber lin"));
+    QCOMPARE(loaded.SeeModeLand, QStringLiteral("Land  #0 7"));
 }
 
 void TestPreferences::startCountGrowsByOneAtEachLoad()
