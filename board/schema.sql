@@ -70,9 +70,9 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
     PRIMARY KEY (id),
     -- the count of the own rows and the update of them
     KEY idx_pid (pid),
-    -- the purge of stale rows, which can use it only while it compares the
-    -- bare column (initdate < Now() - INTERVAL 3 MINUTE, not a function of
-    -- it); also the narrowest index for counting all rows
+    -- the narrowest index for counting all rows; the program's purge cannot
+    -- use it, since it compares DATE_ADD(initdate, ...) and not the bare
+    -- column (initdate < Now() - INTERVAL 3 MINUTE could)
     KEY idx_initdate (initdate)
     -- No index on nick: the listener list reads every other row, and
     -- scanning the small table and sorting beats walking an index in nick

@@ -243,6 +243,16 @@ MySQLDatabase::MySQLDatabase() : m_connectionName(nextConnectionName())
 {
 }
 
+template<typename Result>
+std::optional<Result> MySQLDatabase::call(std::function<Result()> job)
+{
+    if (m_givenUp)
+        return std::nullopt;
+    auto result = runOnDatabaseThread<Result>(std::move(job));
+    m_givenUp = !result;
+    return result;
+}
+
 MySQLDatabase::~MySQLDatabase()
 {
     postToDatabaseThread([name = m_connectionName] { closeJob(name); });
@@ -251,7 +261,7 @@ MySQLDatabase::~MySQLDatabase()
 bool MySQLDatabase::Connect()
 {
     const Connection parameters{DatabaseName, Host, UserName, Password};
-    const auto outcome = runOnDatabaseThread<Outcome>(
+    const auto outcome = call<Outcome>(
         [name = m_connectionName, parameters] { return connectJob(name, parameters); });
     if (!outcome) {
         m_errorMessage = QStringLiteral("no answer from the database connection");
@@ -263,20 +273,26 @@ bool MySQLDatabase::Connect()
 
 std::optional<RecordSet> MySQLDatabase::SQLSelect(const QString &query)
 {
-    const auto records = runOnDatabaseThread<std::optional<RecordSet>>(
+    const auto records = call<std::optional<RecordSet>>(
         [name = m_connectionName, query] { return selectJob(name, query); });
     return records ? *records : std::nullopt;
 }
 
 bool MySQLDatabase::SQLExecute(const QString &statement)
 {
-    return runOnDatabaseThread<bool>([name = m_connectionName, statement] { return executeJob(name, statement); })
+    return call<bool>([name = m_connectionName, statement] { return executeJob(name, statement); })
         .value_or(false);
 }
 
 void MySQLDatabase::Close()
 {
-    runOnDatabaseThread<bool>([name = m_connectionName] {
+    // A given-up connection is not waited for; it closes once the database
+    // thread is through with the call it may still run.
+    if (m_givenUp) {
+        postToDatabaseThread([name = m_connectionName] { closeJob(name); });
+        return;
+    }
+    call<bool>([name = m_connectionName] {
         closeJob(name);
         return true;
     });
@@ -284,7 +300,7 @@ void MySQLDatabase::Close()
 
 QString MySQLDatabase::escaped(const QString &value)
 {
-    return runOnDatabaseThread<QString>([name = m_connectionName, value] { return escapeJob(name, value); })
+    return call<QString>([name = m_connectionName, value] { return escapeJob(name, value); })
         .value_or(QString());
 }
 

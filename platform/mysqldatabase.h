@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -16,7 +17,10 @@ using RecordSet = QList<Record>;
 // every call runs on the program's one database thread, which owns all
 // connections; the caller waits in a local event loop, so the window keeps
 // answering. Values come back copied. Connecting gives up after 5 s, reading
-// and writing after 10 s each.
+// and writing after 10 s each. A call that goes unanswered (its deadline
+// passed, or the application is quitting and ends every waiting loop) gives
+// the connection up: every later call fails at once and sends nothing, so no
+// statement is built from an answer that never came.
 class MySQLDatabase
 {
 public:
@@ -45,8 +49,11 @@ public:
     QString escaped(const QString &value);
 
 private:
+    template<typename Result> std::optional<Result> call(std::function<Result()> job);
+
     const QString m_connectionName;
     QString m_errorMessage;
+    bool m_givenUp = false;
 };
 
 // The exported entry point "MySQLDatabase.Connect() as boolean".

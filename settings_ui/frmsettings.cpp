@@ -354,6 +354,7 @@ void FrmSettings::Open()
     cboSprache->addItem(u"Deutsch"_s);
     cboSprache->addItem(u"English"_s);
     selectLanguage();
+    m_filled = true;
 }
 
 // Leaves out font number 0, as the window always has; the count is asked
@@ -503,6 +504,12 @@ void FrmSettings::reject()
 
 void FrmSettings::ShowModalWithin(QWidget *parent)
 {
+    // Open yields while it fills the controls, so the menu command can come
+    // again meanwhile: shown then, the window would offer its unfilled
+    // controls for accepting, and closing it would delete it under Open. The
+    // command that created the instance shows it once it is filled.
+    if (!m_filled)
+        return;
     setParent(parent, windowFlags());
     setWindowModality(Qt::WindowModal);
     exec();

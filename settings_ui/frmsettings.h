@@ -64,7 +64,8 @@ public:
     QGroupBox *grpSprache = nullptr;
     QComboBox *cboSprache = nullptr;
 
-    // Shows the window modally within the given window until it is closed or hidden.
+    // Shows the window modally within the given window until it is closed or
+    // hidden; not before Open has filled it.
     void ShowModalWithin(QWidget *parent);
 
     // Fills the controls from the settings; run once per instance.
@@ -95,6 +96,8 @@ private:
     bool nickRuleHolds() const;
     // Ends this instance: the accessor makes a new one on its next use.
     void closeWindow();
+
+    bool m_filled = false;
 };
 
 // The one settings window: the current instance, or a new one (built and

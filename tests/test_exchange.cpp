@@ -42,6 +42,8 @@ private slots:
     void failingListenerQueryEmptiesLabels();
     void failedConnectLeavesLabelsAndClosesNothingOpen();
     void cycleIsSkippedWhileOneRuns();
+    void quittingDuringACycleWritesNothingMore();
+    void mainWindowClosedDuringACycle();
 
 private:
     void setOwnListener();
@@ -428,6 +430,40 @@ void TestExchange::cycleIsSkippedWhileOneRuns()
     QCOMPARE(m_server.connectionAttempts(), attempts + 1);
     QCOMPARE(pids(), QStringList{QStringLiteral("815Anna")});
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
+}
+
+// Quitting ends every waiting loop at once: the cycle's remaining calls come
+// back unanswered, and none of them may reach the server with values it
+// never got.
+void TestExchange::quittingDuringACycleWritesNothingMore()
+{
+    setOwnListener();
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
+    m_whileMessageOpen = [] { QCoreApplication::quit(); };
+    QTimer::singleShot(0, [] { frmMain()->tmrExchange_Action(); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(m_messages.size(), 1);
+    QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
+                                               "WHERE user = 'klangfeld'")),
+                 QStringLiteral("0"));
+    QCOMPARE(pids(), QStringList());
+    QCOMPARE(m_server.programStatements().filter(QStringLiteral("Klangfeld")), QStringList());
+}
+
+// The main window goes while the version news is open; the cycle finishes
+// without it and does not bring it back.
+void TestExchange::mainWindowClosedDuringACycle()
+{
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
+    m_whileMessageOpen = [] { delete existingFrmMain(); };
+    mdlWebInterface::exchangeCycle();
+    QVERIFY(!existingFrmMain());
+    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
+             QStringLiteral("YESTERDAY"));
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
 }
 
 QTEST_MAIN(TestExchange)

@@ -78,6 +78,7 @@ private slots:
     void discardThenReopenShowsStoredSettings();
     void messengerLinkFollowsTheScreenName();
     void firstRunEndToEnd();
+    void menuCommandWhileTheWindowFillsItself();
 
 private:
     // An open, active settings window: focus moves only within an active window.
@@ -577,6 +578,34 @@ void TestSettingsWindow::firstRunEndToEnd()
     // A new, hidden and filled instance waits for the menu command.
     QVERIFY(frmSettings()->isHidden());
     QCOMPARE(frmSettings()->windowTitle(), u"Klangfeld - Settings"_s);
+}
+
+// The menu command comes again while a new instance still lists its fonts
+// (a double press, a held key): the window is shown once, and filled.
+void TestSettingsWindow::menuCommandWhileTheWindowFillsItself()
+{
+    QVERIFY(QFontDatabase::families().size() > 2);
+    mdlGlobal.SeeModeNick = u"Anna"_s;
+    QStringList shownNicks;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto *window = qobject_cast<FrmSettings *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        shownNicks << window->txtNick->text();
+        window->cmdCancel->click();
+    });
+    driver.start();
+    int commandsDone = 0;
+    for (int press = 0; press < 2; ++press) {
+        QTimer::singleShot(0, frmMain(), [&commandsDone] {
+            frmMain()->mnuEinstellungen()->trigger();
+            ++commandsDone;
+        });
+    }
+    QTRY_COMPARE(commandsDone, 2);
+    QCOMPARE(shownNicks, QStringList{ u"Anna"_s });
 }
 
 QTEST_MAIN(TestSettingsWindow)
