@@ -8,11 +8,11 @@
 // the program reads and writes them directly, on the main thread only.
 struct GlobalState
 {
-    QString CurSong;      // title of the playing track, in display form, untrimmed
+    QString CurSong; // title of the playing track, in display form, untrimmed
     QString CurInterpret; // artist of the playing track, in display form, untrimmed
-    QString LastSong;     // track key of the last displayed track: artist " - " title
+    QString LastSong; // track key of the last displayed track: artist " - " title
     qint32 SeeModeStatus = 0; // listening mode: 1 on, 0 off
-    qint32 ID = 0;            // listener number, 0 to 32000 when drawn
+    qint32 ID = 0; // listener number, 0 to 32000 when drawn
     QString SeeModeNick;
     double Programmaufrufe = 0; // start count
     QString Schriftart;

@@ -47,20 +47,20 @@ const std::array<Key, 11> &keys()
 {
     using platform::stringVal;
     using platform::truncateToInt32;
-    static const std::array<Key, 11> table = {{
-        {QStringLiteral("#0"), [](GlobalState &s, const QString &v) { s.ID = truncateToInt32(stringVal(v)); }},
-        {QStringLiteral("#1"), [](GlobalState &s, const QString &v) { s.Programmaufrufe = stringVal(v) + 1; }},
-        {QStringLiteral("#2"), [](GlobalState &s, const QString &v) { s.Schriftart = v.trimmed(); }},
-        {QStringLiteral("#3"), [](GlobalState &s, const QString &v) { s.Schriftfarbe = platform::Variant(v); }},
-        {QStringLiteral("#4"), [](GlobalState &s, const QString &v) { s.Schriftgroesse = v; }},
-        {QStringLiteral("#5"),
-         [](GlobalState &s, const QString &v) { s.SeeModeStatus = truncateToInt32(stringVal(v)); }},
-        {QStringLiteral("#6"), [](GlobalState &s, const QString &v) { s.SeeModeNick = v; }},
-        {QStringLiteral("#7"), [](GlobalState &s, const QString &v) { s.SeeModeOrt = v; }},
-        {QStringLiteral("#8"), [](GlobalState &s, const QString &v) { s.SeeModeLand = v; }},
-        {QStringLiteral("#9"), [](GlobalState &s, const QString &v) { s.SeeModeAIMNick = v; }},
-        {QStringLiteral("#A"), [](GlobalState &s, const QString &v) { s.Sprache = v; }},
-    }};
+    static const std::array<Key, 11> table = { {
+        { QStringLiteral("#0"), [](GlobalState &s, const QString &v) { s.ID = truncateToInt32(stringVal(v)); } },
+        { QStringLiteral("#1"), [](GlobalState &s, const QString &v) { s.Programmaufrufe = stringVal(v) + 1; } },
+        { QStringLiteral("#2"), [](GlobalState &s, const QString &v) { s.Schriftart = v.trimmed(); } },
+        { QStringLiteral("#3"), [](GlobalState &s, const QString &v) { s.Schriftfarbe = platform::Variant(v); } },
+        { QStringLiteral("#4"), [](GlobalState &s, const QString &v) { s.Schriftgroesse = v; } },
+        { QStringLiteral("#5"),
+            [](GlobalState &s, const QString &v) { s.SeeModeStatus = truncateToInt32(stringVal(v)); } },
+        { QStringLiteral("#6"), [](GlobalState &s, const QString &v) { s.SeeModeNick = v; } },
+        { QStringLiteral("#7"), [](GlobalState &s, const QString &v) { s.SeeModeOrt = v; } },
+        { QStringLiteral("#8"), [](GlobalState &s, const QString &v) { s.SeeModeLand = v; } },
+        { QStringLiteral("#9"), [](GlobalState &s, const QString &v) { s.SeeModeAIMNick = v; } },
+        { QStringLiteral("#A"), [](GlobalState &s, const QString &v) { s.Sprache = v; } },
+    } };
     return table;
 }
 
@@ -85,11 +85,16 @@ QString filePath()
 QByteArray serialize(const GlobalState &state)
 {
     const std::array<QString, 11> values = {
-        QString::number(state.ID),         startCountText(state.Programmaufrufe),
-        state.Schriftart,                  state.Schriftfarbe.toText(),
-        state.Schriftgroesse,              QString::number(state.SeeModeStatus),
-        state.SeeModeNick,                 state.SeeModeOrt,
-        state.SeeModeLand,                 state.SeeModeAIMNick,
+        QString::number(state.ID),
+        startCountText(state.Programmaufrufe),
+        state.Schriftart,
+        state.Schriftfarbe.toText(),
+        state.Schriftgroesse,
+        QString::number(state.SeeModeStatus),
+        state.SeeModeNick,
+        state.SeeModeOrt,
+        state.SeeModeLand,
+        state.SeeModeAIMNick,
         state.Sprache,
     };
     QString text;

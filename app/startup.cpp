@@ -12,7 +12,7 @@
 void extendPlatform()
 {
     platform::lookupPluginEntryPoints();
-    platform::registerFileType({QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()});
+    platform::registerFileType({ QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString() });
 }
 
 void startKlangfeld(App &app)

@@ -31,11 +31,11 @@ struct CpuSeconds
 
 CpuSeconds cpuNow()
 {
-    rusage self{};
-    rusage children{};
+    rusage self {};
+    rusage children {};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(children.ru_utime) + seconds(children.ru_stime)};
+    return { seconds(self.ru_utime) + seconds(self.ru_stime), seconds(children.ru_utime) + seconds(children.ru_stime) };
 }
 
 void measure(const char *label, int ticks, bool changeEveryTick)
@@ -51,7 +51,7 @@ void measure(const char *label, int ticks, bool changeEveryTick)
     const double wallMs = double(wall.nsecsElapsed()) / 1e6 / ticks;
     const CpuSeconds after = cpuNow();
     std::printf("%-22s wall %7.2f ms/tick   cpu program %6.2f ms/tick   cpu scripts %6.2f ms/tick\n", label, wallMs,
-                (after.own - before.own) * 1000 / ticks, (after.scripts - before.scripts) * 1000 / ticks);
+        (after.own - before.own) * 1000 / ticks, (after.scripts - before.scripts) * 1000 / ticks);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ bool runFixture(const QString &command)
 {
     QProcess fixture;
     fixture.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    fixture.start(QStringLiteral(KLANGFELD_FIXTURE_SCRIPT), {command, serverFolder});
+    fixture.start(QStringLiteral(KLANGFELD_FIXTURE_SCRIPT), { command, serverFolder });
     return fixture.waitForFinished(120000) && fixture.exitCode() == 0;
 }
 
@@ -87,7 +87,7 @@ bool fillBoard(BoardServer &server, int rows)
         values.chop(1);
         if (!server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
                                         "titel) VALUES ")
-                         + values))
+                + values))
             return false;
     }
     return true;
@@ -119,11 +119,12 @@ void measure(BoardServer &server, int rows)
     std::sort(latencies.begin(), latencies.end());
     const auto perCycle = [&](double b, double a, double idle) { return (a - b - idle) / cycles; };
     std::printf("%8d  %7d  %9.2f  %9.2f  %10.1f  %12.0f  %10.0f  %12.2f\n", rows, cycles,
-                latencies.at(latencies.size() / 2), latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100)),
-                perCycle(before.questions, after.questions, idle1.questions - idle0.questions),
-                perCycle(before.bytesOut, after.bytesOut, idle1.bytesOut - idle0.bytesOut),
-                perCycle(before.bytesIn, after.bytesIn, idle1.bytesIn - idle0.bytesIn),
-                (after.cpu - before.cpu) / cycles * 1000);
+        latencies.at(latencies.size() / 2),
+        latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100)),
+        perCycle(before.questions, after.questions, idle1.questions - idle0.questions),
+        perCycle(before.bytesOut, after.bytesOut, idle1.bytesOut - idle0.bytesOut),
+        perCycle(before.bytesIn, after.bytesIn, idle1.bytesIn - idle0.bytesIn),
+        (after.cpu - before.cpu) / cycles * 1000);
     std::fflush(stdout);
 }
 
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
     for (const QString &argument : application.arguments().mid(1))
         sizes << argument.toInt();
     if (sizes.isEmpty())
-        sizes = {10, 100, 1000, 10000};
+        sizes = { 10, 100, 1000, 10000 };
 
     if (!runFixture(QStringLiteral("start")))
         return 1;

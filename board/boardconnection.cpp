@@ -6,7 +6,7 @@ namespace {
 
 BoardConnection &current()
 {
-    static BoardConnection connection{
+    static BoardConnection connection {
         QString::fromUtf8(klangfeld::board::databaseName),
         QString::fromUtf8(klangfeld::board::host),
         QString::fromUtf8(klangfeld::board::userName),

@@ -25,8 +25,8 @@ namespace {
 // reaches the database class.
 bool connectThroughEntryPoint(platform::MySQLDatabase *database)
 {
-    const auto connect =
-        reinterpret_cast<platform::MySqlDatabaseConnectFunction>(platform::pluginTable().mySqlDatabaseConnect);
+    const auto connect
+        = reinterpret_cast<platform::MySqlDatabaseConnectFunction>(platform::pluginTable().mySqlDatabaseConnect);
     return connect && connect(database);
 }
 
@@ -179,9 +179,9 @@ qint32 countEntries(const QString &pid)
 {
     if (!DB)
         return 0;
-    const QString query = pid.isEmpty()
-        ? QStringLiteral("Select Count(id) As Anz From Klangfeld;")
-        : QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='") + DB->escaped(pid) + QStringLiteral("';");
+    const QString query = pid.isEmpty() ? QStringLiteral("Select Count(id) As Anz From Klangfeld;")
+                                        : QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='")
+            + DB->escaped(pid) + QStringLiteral("';");
     const auto records = DB->SQLSelect(query);
     if (!records || records->isEmpty())
         return 0;

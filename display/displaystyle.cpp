@@ -23,7 +23,7 @@ void Settings2Anzeige()
     forBothLabels([](QLabel *label) { platform::setAutoDeactivate(label, true); });
     forBothLabels([](QLabel *label) {
         QFont font = label->font();
-        font.setFamilies({mdlGlobal.Schriftart});
+        font.setFamilies({ mdlGlobal.Schriftart });
         label->setFont(font);
     });
     forBothLabels([](QLabel *label) {
@@ -34,7 +34,8 @@ void Settings2Anzeige()
     });
     forBothLabels([](QLabel *label) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
+        palette.setColor(
+            QPalette::WindowText, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
         label->setPalette(palette);
     });
     forBothLabels([](QLabel *label) { platform::setAutoDeactivate(label, false); });

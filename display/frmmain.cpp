@@ -30,14 +30,16 @@ namespace text = platform::design::staticText;
 namespace win = platform::design::window;
 
 PropertyList controlList(const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate,
-                         const QString &parentName = QString())
+    const QString &parentName = QString())
 {
     PropertyList list;
     list.text(control::name, name).integer(control::arrayIndex, control::notInArray);
     if (visible)
         list.flag(control::visible);
-    list.integer(control::left, geometry.left()).integer(control::top, geometry.top())
-        .integer(control::width, geometry.width()).integer(control::height, geometry.height());
+    list.integer(control::left, geometry.left())
+        .integer(control::top, geometry.top())
+        .integer(control::width, geometry.width())
+        .integer(control::height, geometry.height());
     if (enabled)
         list.flag(control::enabled);
     if (autoDeactivate)
@@ -50,19 +52,28 @@ PropertyList controlList(const QString &name, QRect geometry, bool visible, bool
 QByteArray windowList()
 {
     PropertyList list;
-    list.flag(win::visible).integer(win::width, 800).integer(win::height, 600)
+    list.flag(win::visible)
+        .integer(win::width, 800)
+        .integer(win::height, 600)
         .text(win::title, QStringLiteral("K l a n g f e l d"))
-        .flag(win::flag09).flag(win::flag0B).integer(win::frameKind, 0).flag(win::flag0E)
+        .flag(win::flag09)
+        .flag(win::flag0B)
+        .integer(win::frameKind, 0)
+        .flag(win::flag0E)
         .flag(win::backgroundInUse)
-        .integer(win::minWidth, 64).integer(win::minHeight, 64)
-        .integer(win::maxWidth, 32000).integer(win::maxHeight, 32000);
+        .integer(win::minWidth, 64)
+        .integer(win::minHeight, 64)
+        .integer(win::maxWidth, 32000)
+        .integer(win::maxHeight, 32000);
     return list.bytes();
 }
 
 QByteArray timerList(int mode, int period)
 {
-    return PropertyList().integer(platform::design::timer::mode, mode)
-        .integer(platform::design::timer::period, period).bytes();
+    return PropertyList()
+        .integer(platform::design::timer::mode, mode)
+        .integer(platform::design::timer::period, period)
+        .bytes();
 }
 
 struct LabelDesign
@@ -76,32 +87,33 @@ struct LabelDesign
 };
 
 const LabelDesign bigLabels[] = {
-    {"lblAnzeige01", {20, 39, 760, 150}, false, 60, true, "..."},
-    {"lblAnzeige02", {25, 201, 760, 150}, false, 60, true, "..."},
+    { "lblAnzeige01", { 20, 39, 760, 150 }, false, 60, true, "..." },
+    { "lblAnzeige02", { 25, 201, 760, 150 }, false, 60, true, "..." },
 };
 
 // The listening-board labels in creation order.
 const LabelDesign globeLabels[] = {
-    {"lblSeeModeNick", {532, 337, 260, 20}, true, 15, true, "Nick"},
-    {"lblSeeModeInterpret", {532, 405, 260, 20}, true, 15, true, "Interpret"},
-    {"lblSeeModeTitel", {532, 369, 260, 20}, true, 15, true, "Titel"},
-    {"lblSeeModeLabelVon", {553, 388, 240, 20}, true, 12, false, "von"},
-    {"lblSeeModeLabelBenutzernformationen", {532, 455, 260, 20}, true, 15, true, "Benutzerinformationen:"},
-    {"lblSeeModeOrt", {532, 487, 260, 20}, true, 15, false, "Ort:"},
-    {"lblSeeModeLand", {532, 507, 260, 20}, true, 15, false, "Land:"},
-    {"lblSeeModeAIMNick", {532, 539, 260, 20}, true, 15, false, "iChat:"},
+    { "lblSeeModeNick", { 532, 337, 260, 20 }, true, 15, true, "Nick" },
+    { "lblSeeModeInterpret", { 532, 405, 260, 20 }, true, 15, true, "Interpret" },
+    { "lblSeeModeTitel", { 532, 369, 260, 20 }, true, 15, true, "Titel" },
+    { "lblSeeModeLabelVon", { 553, 388, 240, 20 }, true, 12, false, "von" },
+    { "lblSeeModeLabelBenutzernformationen", { 532, 455, 260, 20 }, true, 15, true, "Benutzerinformationen:" },
+    { "lblSeeModeOrt", { 532, 487, 260, 20 }, true, 15, false, "Ort:" },
+    { "lblSeeModeLand", { 532, 507, 260, 20 }, true, 15, false, "Land:" },
+    { "lblSeeModeAIMNick", { 532, 539, 260, 20 }, true, 15, false, "iChat:" },
 };
 
 QByteArray labelList(const LabelDesign &label)
 {
     const bool big = !label.onGlobe;
     PropertyList list = controlList(QString::fromUtf8(label.name), label.geometry, true, true, false,
-                                    label.onGlobe ? QStringLiteral("imgGlobus") : QString());
+        label.onGlobe ? QStringLiteral("imgGlobus") : QString());
     list.text(text::text, QString::fromUtf8(label.text));
     if (big)
         list.integer(text::alignment, text::centred);
     list.colour(text::textColour, big ? 0xFF0000 : 0xFFFFFF)
-        .text(text::fontName, QStringLiteral("System")).integer(text::fontSize, label.size);
+        .text(text::fontName, QStringLiteral("System"))
+        .integer(text::fontSize, label.size);
     if (label.bold)
         list.flag(text::bold);
     if (big)
@@ -141,34 +153,33 @@ void FrmMain::createControls()
         return label;
     };
 
-    tmrGetCurData = makeTimer(QStringLiteral("tmrGetCurData"), platform::ModeTimer::Multiple, 3000,
-                              &FrmMain::tmrGetCurData_Action);
+    tmrGetCurData = makeTimer(
+        QStringLiteral("tmrGetCurData"), platform::ModeTimer::Multiple, 3000, &FrmMain::tmrGetCurData_Action);
 
     Working = new platform::ChasingArrows(content);
     platform::design::applyControl(Working, DesignClass::ChasingArrows,
-                                   controlList(QStringLiteral("Working"), {777, 4, 16, 16}, false, true, true).bytes());
+        controlList(QStringLiteral("Working"), { 777, 4, 16, 16 }, false, true, true).bytes());
 
     MovieStar = new platform::MoviePlayer(content);
     MovieStar->setMovie(Stars5());
-    PropertyList movieList = controlList(QStringLiteral("MovieStar"), {0, 361, 430, 240}, true, false, true);
-    for (quint16 presentation : {0x1A, 0x1C, 0x1D, 0x1E, 0x1F})
+    PropertyList movieList = controlList(QStringLiteral("MovieStar"), { 0, 361, 430, 240 }, true, false, true);
+    for (quint16 presentation : { 0x1A, 0x1C, 0x1D, 0x1E, 0x1F })
         movieList.flag(presentation);
     platform::design::applyControl(MovieStar, DesignClass::MoviePlayer, movieList.bytes());
 
-    tmr2FullScreen = makeTimer(QStringLiteral("tmr2FullScreen"), platform::ModeTimer::Off, 1300,
-                               &FrmMain::tmr2FullScreen_Action);
+    tmr2FullScreen
+        = makeTimer(QStringLiteral("tmr2FullScreen"), platform::ModeTimer::Off, 1300, &FrmMain::tmr2FullScreen_Action);
 
     lblAnzeige01 = makeLabel(bigLabels[0]);
     lblAnzeige02 = makeLabel(bigLabels[1]);
 
     imgGlobus = new platform::Canvas(content);
     imgGlobus->setBackdrop(weltkugel());
-    platform::design::applyControl(
-        imgGlobus, DesignClass::Canvas,
-        controlList(QStringLiteral("imgGlobus"), {506, 326, 300, 272}, true, true, true).flag(0x1D).bytes());
+    platform::design::applyControl(imgGlobus, DesignClass::Canvas,
+        controlList(QStringLiteral("imgGlobus"), { 506, 326, 300, 272 }, true, true, true).flag(0x1D).bytes());
 
-    tmrExchange = makeTimer(QStringLiteral("tmrExchange"), platform::ModeTimer::Multiple, 15000,
-                            &FrmMain::tmrExchange_Action);
+    tmrExchange
+        = makeTimer(QStringLiteral("tmrExchange"), platform::ModeTimer::Multiple, 15000, &FrmMain::tmrExchange_Action);
 
     lblSeeModeNick = makeLabel(globeLabels[0]);
     lblSeeModeInterpret = makeLabel(globeLabels[1]);
@@ -197,8 +208,8 @@ QAction *FrmMain::FileQuit() const
 
 QList<QLabel *> FrmMain::seeModeLabels() const
 {
-    return {lblSeeModeNick, lblSeeModeTitel,   lblSeeModeInterpret, lblSeeModeOrt,
-            lblSeeModeLand, lblSeeModeAIMNick, lblSeeModeLabelVon,  lblSeeModeLabelBenutzernformationen};
+    return { lblSeeModeNick, lblSeeModeTitel, lblSeeModeInterpret, lblSeeModeOrt, lblSeeModeLand, lblSeeModeAIMNick,
+        lblSeeModeLabelVon, lblSeeModeLabelBenutzernformationen };
 }
 
 void FrmMain::Open()

@@ -15,8 +15,7 @@ namespace item = platform::design::menuItem;
 QByteArray menuItemList(const QString &name, const QString &text, const QString &shortcut = QString())
 {
     PropertyList list;
-    list.text(item::name, name).integer(item::arrayIndex, platform::design::control::notInArray)
-        .text(item::text, text);
+    list.text(item::name, name).integer(item::arrayIndex, platform::design::control::notInArray).text(item::text, text);
     if (!shortcut.isEmpty())
         list.text(item::shortcut, shortcut).flag(item::commandKey);
     return list.bytes();
@@ -36,16 +35,19 @@ QMenuBar *buildMenuBar()
     auto *bar = new QMenuBar;
     bar->setObjectName(QStringLiteral("MenuBar1"));
     auto *fileMenu = new QMenu(bar);
-    platform::design::applyMenuItem(fileMenu->menuAction(), menuItemList(QStringLiteral("FileMenu"), QStringLiteral("&File")));
+    platform::design::applyMenuItem(
+        fileMenu->menuAction(), menuItemList(QStringLiteral("FileMenu"), QStringLiteral("&File")));
     fileMenu->setObjectName(QStringLiteral("FileMenu"));
     fileMenu->setTitle(fileMenu->menuAction()->text());
     bar->addMenu(fileMenu);
 
-    appendItem(fileMenu, menuItemList(QStringLiteral("mnuEinstellungen"), QStringLiteral("Einstellungen"), QStringLiteral(",")),
-               QAction::PreferencesRole);
-    QAction *quit = appendItem(fileMenu, menuItemList(QStringLiteral("FileQuit"), QStringLiteral("Quit"), QStringLiteral("Q")),
-                               QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    appendItem(fileMenu,
+        menuItemList(QStringLiteral("mnuEinstellungen"), QStringLiteral("Einstellungen"), QStringLiteral(",")),
+        QAction::PreferencesRole);
+    QAction *quit = appendItem(fileMenu,
+        menuItemList(QStringLiteral("FileQuit"), QStringLiteral("Quit"), QStringLiteral("Q")), QAction::QuitRole);
+    QObject::connect(
+        quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return bar;
 }
 

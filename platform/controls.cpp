@@ -28,7 +28,9 @@ bool autoDeactivate(const QWidget *control)
     return control->property(autoDeactivateProperty).toBool();
 }
 
-StaticText::StaticText(QWidget *parent) : QLabel(parent) {}
+StaticText::StaticText(QWidget *parent)
+    : QLabel(parent)
+{ }
 
 int StaticText::textFlags() const
 {
@@ -75,7 +77,9 @@ void StaticText::paintEvent(QPaintEvent *event)
     painter.drawText(contentsRect(), textFlags(), text());
 }
 
-Canvas::Canvas(QWidget *parent) : QWidget(parent) {}
+Canvas::Canvas(QWidget *parent)
+    : QWidget(parent)
+{ }
 
 void Canvas::setBackdrop(const QPixmap &picture)
 {
@@ -91,7 +95,8 @@ void Canvas::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_backdrop);
 }
 
-MoviePlayer::MoviePlayer(QWidget *parent) : QLabel(parent)
+MoviePlayer::MoviePlayer(QWidget *parent)
+    : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -124,7 +129,8 @@ bool MoviePlayer::isPlaying() const
     return m_movie && m_movie->state() == QMovie::Running;
 }
 
-ChasingArrows::ChasingArrows(QWidget *parent) : QWidget(parent)
+ChasingArrows::ChasingArrows(QWidget *parent)
+    : QWidget(parent)
 {
     m_spin.setInterval(80);
     connect(&m_spin, &QTimer::timeout, this, [this] {
@@ -140,7 +146,7 @@ void ChasingArrows::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
     painter.setPen(QPen(QColor(0xBB, 0xBB, 0xBB), 2, Qt::SolidLine, Qt::RoundCap));
     // Two arcs chasing each other around the centre.
-    for (int start : {0, 180})
+    for (int start : { 0, 180 })
         painter.drawArc(box, (start - m_angle) * 16, 120 * 16);
 }
 
@@ -156,7 +162,9 @@ void ChasingArrows::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-Rectangle::Rectangle(QWidget *parent) : QWidget(parent) {}
+Rectangle::Rectangle(QWidget *parent)
+    : QWidget(parent)
+{ }
 
 void Rectangle::setFillColor(QColor color)
 {
@@ -184,7 +192,8 @@ void Rectangle::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
-ModeTimer::ModeTimer(QObject *parent) : QObject(parent)
+ModeTimer::ModeTimer(QObject *parent)
+    : QObject(parent)
 {
     connect(&m_timer, &QTimer::timeout, this, &ModeTimer::fire);
 }

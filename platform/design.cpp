@@ -25,7 +25,7 @@ QFont fontNamed(const QString &name)
 {
     QFont font = systemFont();
     if (name != QLatin1String("System"))
-        font.setFamilies({name});
+        font.setFamilies({ name });
     return font;
 }
 
@@ -209,8 +209,8 @@ bool applyWindow(QWidget *window, const QByteArray &list)
     const int extra = menuBarHeight(window);
     window->setWindowTitle(p.text(window::title));
     window->setMinimumSize(p.integer(window::minWidth), p.integer(window::minHeight) + extra);
-    window->setMaximumSize(p.integer(window::maxWidth, QWIDGETSIZE_MAX),
-                           p.integer(window::maxHeight, QWIDGETSIZE_MAX - extra) + extra);
+    window->setMaximumSize(
+        p.integer(window::maxWidth, QWIDGETSIZE_MAX), p.integer(window::maxHeight, QWIDGETSIZE_MAX - extra) + extra);
     setContentSize(window, QSize(p.integer(window::width), p.integer(window::height)));
     if (p.integer(window::frameKind) == window::sheetFrame) {
         // The window type as a whole: or-ing Sheet into Dialog would make a Drawer.
@@ -265,7 +265,7 @@ bool applyControl(QWidget *control, DesignClass designClass, const QByteArray &l
     control->setObjectName(p.text(control::name));
     const QPoint origin = placeInEnclosingControl(control, p.text(control::parentName));
     control->setGeometry(p.integer(control::left) - origin.x(), p.integer(control::top) - origin.y(),
-                         p.integer(control::width), p.integer(control::height));
+        p.integer(control::width), p.integer(control::height));
     control->setEnabled(p.flag(control::enabled));
     setAutoDeactivate(control, p.flag(control::autoDeactivate));
     control->setVisible(p.flag(control::visible));

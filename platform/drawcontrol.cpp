@@ -2,7 +2,8 @@
 
 namespace platform {
 
-DrawControl::DrawControl(QWidget *parent) : QPushButton(parent)
+DrawControl::DrawControl(QWidget *parent)
+    : QPushButton(parent)
 {
     // Return in an edit field must not accept or discard the settings.
     setAutoDefault(false);

@@ -13,7 +13,7 @@ public:
     void show(const QString &text) override
     {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
+            QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

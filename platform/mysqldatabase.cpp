@@ -23,8 +23,8 @@ namespace {
 const QString driverName = QStringLiteral("QMYSQL");
 // Without these a server that accepts and never answers would hold the
 // connection, and the cycle, for good.
-const QString connectOptions =
-    QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=10;MYSQL_OPT_WRITE_TIMEOUT=10");
+const QString connectOptions
+    = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=10;MYSQL_OPT_WRITE_TIMEOUT=10");
 // The client's own time-outs end every call well before this; it only
 // guards against a call that hangs beyond them.
 constexpr int callDeadlineMs = 60000;
@@ -78,8 +78,7 @@ private:
 // Runs a job on the database thread and waits for its result in a local
 // event loop. Nothing comes back when the job outlives the deadline or the
 // application is quitting.
-template<typename Result>
-std::optional<Result> runOnDatabaseThread(std::function<Result()> job)
+template<typename Result> std::optional<Result> runOnDatabaseThread(std::function<Result()> job)
 {
     QObject *worker = DatabaseThread::worker();
     if (!worker)
@@ -92,14 +91,20 @@ std::optional<Result> runOnDatabaseThread(std::function<Result()> job)
     };
     auto pending = std::make_shared<Pending>();
     QObject *mainThreadContext = QCoreApplication::instance();
-    QMetaObject::invokeMethod(worker, [pending, job = std::move(job), mainThreadContext] {
-        Result result = job();
-        QMetaObject::invokeMethod(mainThreadContext, [pending, result = std::move(result)] {
-            pending->result = result;
-            if (pending->loop)
-                pending->loop->quit();
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [pending, job = std::move(job), mainThreadContext] {
+            Result result = job();
+            QMetaObject::invokeMethod(
+                mainThreadContext,
+                [pending, result = std::move(result)] {
+                    pending->result = result;
+                    if (pending->loop)
+                        pending->loop->quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 
     QEventLoop loop;
     QTimer deadline;
@@ -162,20 +167,20 @@ Outcome connectJob(const QString &name, const Connection &parameters)
     }
     QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
     if (!database.isValid())
-        return {false, database.lastError().text()};
+        return { false, database.lastError().text() };
     database.setConnectOptions(connectOptions);
     database.setDatabaseName(parameters.databaseName);
     setHostAndPort(database, parameters.host);
     database.setUserName(parameters.userName);
     database.setPassword(parameters.password);
     if (!database.open())
-        return {false, database.lastError().text()};
+        return { false, database.lastError().text() };
     // The driver picks utf8mb4 itself on current servers; saying so keeps an
     // emoji intact with any server default.
     QSqlQuery names(database);
     if (!names.exec(QStringLiteral("SET NAMES utf8mb4")))
-        return {false, names.lastError().text()};
-    return {true, QString()};
+        return { false, names.lastError().text() };
+    return { true, QString() };
 }
 
 QSqlDatabase openConnection(const QString &name)
@@ -239,12 +244,11 @@ void closeJob(const QString &name)
 
 } // namespace
 
-MySQLDatabase::MySQLDatabase() : m_connectionName(nextConnectionName())
-{
-}
+MySQLDatabase::MySQLDatabase()
+    : m_connectionName(nextConnectionName())
+{ }
 
-template<typename Result>
-std::optional<Result> MySQLDatabase::call(std::function<Result()> job)
+template<typename Result> std::optional<Result> MySQLDatabase::call(std::function<Result()> job)
 {
     if (m_givenUp)
         return std::nullopt;
@@ -260,9 +264,8 @@ MySQLDatabase::~MySQLDatabase()
 
 bool MySQLDatabase::Connect()
 {
-    const Connection parameters{DatabaseName, Host, UserName, Password};
-    const auto outcome = call<Outcome>(
-        [name = m_connectionName, parameters] { return connectJob(name, parameters); });
+    const Connection parameters { DatabaseName, Host, UserName, Password };
+    const auto outcome = call<Outcome>([name = m_connectionName, parameters] { return connectJob(name, parameters); });
     if (!outcome) {
         m_errorMessage = QStringLiteral("no answer from the database connection");
         return false;
@@ -273,15 +276,14 @@ bool MySQLDatabase::Connect()
 
 std::optional<RecordSet> MySQLDatabase::SQLSelect(const QString &query)
 {
-    const auto records = call<std::optional<RecordSet>>(
-        [name = m_connectionName, query] { return selectJob(name, query); });
+    const auto records
+        = call<std::optional<RecordSet>>([name = m_connectionName, query] { return selectJob(name, query); });
     return records ? *records : std::nullopt;
 }
 
 bool MySQLDatabase::SQLExecute(const QString &statement)
 {
-    return call<bool>([name = m_connectionName, statement] { return executeJob(name, statement); })
-        .value_or(false);
+    return call<bool>([name = m_connectionName, statement] { return executeJob(name, statement); }).value_or(false);
 }
 
 void MySQLDatabase::Close()
@@ -300,8 +302,7 @@ void MySQLDatabase::Close()
 
 QString MySQLDatabase::escaped(const QString &value)
 {
-    return call<QString>([name = m_connectionName, value] { return escapeJob(name, value); })
-        .value_or(QString());
+    return call<QString>([name = m_connectionName, value] { return escapeJob(name, value); }).value_or(QString());
 }
 
 bool mySqlDatabaseConnect(MySQLDatabase *database)

@@ -13,8 +13,7 @@ namespace {
 PluginTable table;
 bool tableFilled = false;
 
-template<typename Function>
-PluginEntryPoint exported(Function function)
+template<typename Function> PluginEntryPoint exported(Function function)
 {
     return reinterpret_cast<PluginEntryPoint>(function);
 }
@@ -24,8 +23,8 @@ PluginEntryPoint exported(Function function)
 PluginEntryPoint lookupPluginEntryPoint(const QString &name)
 {
     static const std::array exports = {
-        std::pair{drawControlIconTypeSetName, exported(&drawControlIconTypeSet)},
-        std::pair{mySqlDatabaseConnectName, exported(&mySqlDatabaseConnect)},
+        std::pair { drawControlIconTypeSetName, exported(&drawControlIconTypeSet) },
+        std::pair { mySqlDatabaseConnectName, exported(&mySqlDatabaseConnect) },
     };
     for (const auto &[exportedName, entry] : exports) {
         if (exportedName == name)

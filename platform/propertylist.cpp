@@ -67,35 +67,28 @@ std::optional<ValueKind> controlKind(DesignClass designClass, quint16 number)
     using enum ValueKind;
     switch (designClass) {
     case DesignClass::GroupBox:
-        return entriesOr(number, {{groupBox::caption, Text}, {groupBox::fontName, Text}, {groupBox::fontSize, Integer}});
+        return entriesOr(
+            number, { { groupBox::caption, Text }, { groupBox::fontName, Text }, { groupBox::fontSize, Integer } });
     case DesignClass::Listbox:
-        return entriesOr(number, {{listbox::fontName, Text},
-                                  {listbox::fontSize, Integer},
-                                  {listbox::columnCount, Integer},
-                                  {listbox::flag2B, Flag},
-                                  {listbox::integer2C, Integer},
-                                  {listbox::flag30, Flag},
-                                  {listbox::integer35, Integer}});
+        return entriesOr(number,
+            { { listbox::fontName, Text }, { listbox::fontSize, Integer }, { listbox::columnCount, Integer },
+                { listbox::flag2B, Flag }, { listbox::integer2C, Integer }, { listbox::flag30, Flag },
+                { listbox::integer35, Integer } });
     case DesignClass::ComboBox:
-        return entriesOr(number, {{comboBox::fontName, Text},
-                                  {comboBox::fontSize, Integer},
-                                  {comboBox::initialEntries, Text}});
+        return entriesOr(number,
+            { { comboBox::fontName, Text }, { comboBox::fontSize, Integer }, { comboBox::initialEntries, Text } });
     case DesignClass::PopupMenu:
-        return entriesOr(number, {{comboBox::fontName, Text}, {comboBox::fontSize, Integer}});
+        return entriesOr(number, { { comboBox::fontName, Text }, { comboBox::fontSize, Integer } });
     case DesignClass::CheckBox:
-        return entriesOr(number, {{checkBox::caption, Text}, {checkBox::fontName, Text}, {checkBox::fontSize, Integer}});
+        return entriesOr(
+            number, { { checkBox::caption, Text }, { checkBox::fontName, Text }, { checkBox::fontSize, Integer } });
     case DesignClass::EditField:
-        return entriesOr(number, {{editField::text, Text},
-                                  {editField::flag1B, Flag},
-                                  {editField::background, Colour},
-                                  {editField::flag24, Flag},
-                                  {editField::flag25, Flag},
-                                  {editField::fontName, Text},
-                                  {editField::fontSize, Integer},
-                                  {editField::maximumLength, Integer},
-                                  {editField::flag3B, Flag}});
+        return entriesOr(number,
+            { { editField::text, Text }, { editField::flag1B, Flag }, { editField::background, Colour },
+                { editField::flag24, Flag }, { editField::flag25, Flag }, { editField::fontName, Text },
+                { editField::fontSize, Integer }, { editField::maximumLength, Integer }, { editField::flag3B, Flag } });
     case DesignClass::Rectangle:
-        return entriesOr(number, {{rectangle::fill, Colour}, {rectangle::borderWidth, Integer}});
+        return entriesOr(number, { { rectangle::fill, Colour }, { rectangle::borderWidth, Integer } });
     default:
         return commonControlKind(number);
     }
@@ -169,9 +162,9 @@ std::optional<ValueKind> valueKind(DesignClass designClass, quint16 number)
     case DesignClass::StaticText:
         return staticTextKind(number);
     case DesignClass::MoviePlayer:
-        return flagsOr(number, {0x1A, 0x1C, 0x1D, 0x1E, 0x1F});
+        return flagsOr(number, { 0x1A, 0x1C, 0x1D, 0x1E, 0x1F });
     case DesignClass::Canvas:
-        return flagsOr(number, {0x1D});
+        return flagsOr(number, { 0x1D });
     case DesignClass::ChasingArrows:
     case DesignClass::GroupBox:
     case DesignClass::Listbox:
@@ -268,7 +261,9 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Reader(const QByteArray &bytes)
+        : m_bytes(bytes)
+    { }
 
     bool atEnd() const { return m_pos == m_bytes.size(); }
     bool has(qsizetype count) const { return m_bytes.size() - m_pos >= count; }

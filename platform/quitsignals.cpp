@@ -1,8 +1,8 @@
 #include "platform/quitsignals.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 bool quitRequested = false;
 
 void onSignal(int)

@@ -29,7 +29,7 @@ private:
     QTextToSpeech *openEngine()
     {
         const QStringList available = QTextToSpeech::availableEngines();
-        for (const QString &name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
+        for (const QString &name : { QStringLiteral("speechd"), QStringLiteral("flite") }) {
             if (!available.contains(name))
                 continue;
             auto *engine = new QTextToSpeech(name);

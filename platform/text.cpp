@@ -73,7 +73,7 @@ std::optional<NumberSpan> leadingNumber(const QString &text)
         if (expEnd > expPos)
             pos = expEnd;
     }
-    return NumberSpan{start, pos};
+    return NumberSpan { start, pos };
 }
 
 std::optional<double> finiteValue(const QString &text, NumberSpan span)

@@ -31,8 +31,12 @@ class Variant
 {
 public:
     Variant() = default;
-    Variant(qint32 integer) : m_value(integer) {}
-    Variant(const QString &text) : m_value(text) {}
+    Variant(qint32 integer)
+        : m_value(integer)
+    { }
+    Variant(const QString &text)
+        : m_value(text)
+    { }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
     bool isInteger() const { return std::holds_alternative<qint32>(m_value); }

@@ -81,8 +81,8 @@ void TestBoard::countEntries_data()
     QTest::addColumn<QStringList>("pids");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("expected");
-    const QStringList board{QStringLiteral("815Anna"), QStringLiteral("815Anna"), QStringLiteral("12Max"),
-                            QStringLiteral("0Max")};
+    const QStringList board { QStringLiteral("815Anna"), QStringLiteral("815Anna"), QStringLiteral("12Max"),
+        QStringLiteral("0Max") };
     QTest::newRow("empty text counts all rows") << board << QString() << 4;
     QTest::newRow("empty table") << QStringList() << QString() << 0;
     QTest::newRow("own rows") << board << QStringLiteral("815Anna") << 2;
@@ -98,8 +98,8 @@ void TestBoard::countEntries()
     QFETCH(QString, argument);
     QFETCH(int, expected);
     for (const QString &pid : pids) {
-        QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES (?, '', NOW())"),
-                              {pid}));
+        QVERIFY(m_server.exec(
+            QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES (?, '', NOW())"), { pid }));
     }
     QVERIFY(connectProgram());
     QCOMPARE(mdlWebInterface::countEntries(argument), expected);
@@ -139,13 +139,13 @@ void TestBoard::hostileValuesComeBackByteForByte_data()
 void TestBoard::hostileValuesComeBackByteForByte()
 {
     QFETCH(QString, value);
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES (?, '', NOW())"),
-                          {value}));
+    QVERIFY(
+        m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES (?, '', NOW())"), { value }));
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES ('x', '', NOW())")));
     QVERIFY(connectProgram());
 
-    const auto echoed = mdlWebInterface::DB->SQLSelect(QStringLiteral("Select '") + mdlWebInterface::DB->escaped(value)
-                                                       + QStringLiteral("' As v;"));
+    const auto echoed = mdlWebInterface::DB->SQLSelect(
+        QStringLiteral("Select '") + mdlWebInterface::DB->escaped(value) + QStringLiteral("' As v;"));
     QVERIFY(echoed && echoed->size() == 1);
     QCOMPARE(echoed->first().value(QStringLiteral("v")).toString().toUtf8(), value.toUtf8());
     if (!value.isEmpty())
@@ -161,7 +161,8 @@ void TestBoard::accountCannotChangeTheSchema_data()
     QTest::newRow("drop versions") << QStringLiteral("Drop Table ProjektVersionen;");
     QTest::newRow("alter board") << QStringLiteral("Alter Table Klangfeld Add Column z Int;");
     QTest::newRow("create database") << QStringLiteral("Create Database fremd;");
-    QTest::newRow("write versions") << QStringLiteral("Insert Into ProjektVersionen (id, version) Values (2, '9.9.9');");
+    QTest::newRow("write versions") << QStringLiteral(
+        "Insert Into ProjektVersionen (id, version) Values (2, '9.9.9');");
 }
 
 void TestBoard::accountCannotChangeTheSchema()
@@ -171,10 +172,10 @@ void TestBoard::accountCannotChangeTheSchema()
     QVERIFY(!mdlWebInterface::DB->SQLExecute(statement));
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
                                            "'klangfeld'")),
-             QStringLiteral("2"));
+        QStringLiteral("2"));
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
                                            "'klangfeld' AND table_name = 'Klangfeld'")),
-             QStringLiteral("9"));
+        QStringLiteral("9"));
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM ProjektVersionen")), QStringLiteral("0"));
 }
 
@@ -187,7 +188,7 @@ void TestBoard::successfulConnectChecksVersionRowTwoEveryTime()
     }
     QCOMPARE(m_server.programStatements().count(
                  BoardServer::asLogged(QStringLiteral("Select version From ProjektVersionen Where id = 2;"))),
-             3);
+        3);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -234,8 +235,8 @@ void TestBoard::silentServerIsGivenUpWhileTheWindowAnswers()
             held << socket;
     });
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    replaceBoardConnection({QStringLiteral("klangfeld"), QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
-                            QStringLiteral("klangfeld"), QStringLiteral("731942")});
+    replaceBoardConnection({ QStringLiteral("klangfeld"), QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+        QStringLiteral("klangfeld"), QStringLiteral("731942") });
 
     QElapsedTimer sinceLastTick;
     qint64 longestStall = 0;
@@ -252,7 +253,7 @@ void TestBoard::silentServerIsGivenUpWhileTheWindowAnswers()
 
     QVERIFY(!mdlWebInterface::openCon());
     qInfo("silent server given up after %lld ms; longest event-loop stall %lld ms over %d ticks", whole.elapsed(),
-          longestStall, ticks);
+        longestStall, ticks);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(ticks > 0);
     qDeleteAll(held);
@@ -292,14 +293,19 @@ void TestBoard::versionCheck_data()
     QTest::addColumn<QVariantList>("row");
     QTest::addColumn<QString>("message");
     const QString announce = QStringLiteral("Neu Programmversion / new Version available: ");
-    QTest::newRow("newer") << QVariantList{2, QStringLiteral("1.0.1"), QStringLiteral("Faster"), QStringLiteral("Thanks")}
+    QTest::newRow("newer") << QVariantList { 2, QStringLiteral("1.0.1"), QStringLiteral("Faster"),
+        QStringLiteral("Thanks") }
                            << announce + QStringLiteral("1.0.1\r\rFaster\r\rThanks");
-    QTest::newRow("empty notes") << QVariantList{2, QStringLiteral("1.0.1"), QStringLiteral(""), QStringLiteral("")}
+    QTest::newRow("empty notes") << QVariantList { 2, QStringLiteral("1.0.1"), QStringLiteral(""), QStringLiteral("") }
                                  << announce + QStringLiteral("1.0.1\r\r\r\r");
-    QTest::newRow("same") << QVariantList{2, QStringLiteral("1.0.0"), QStringLiteral("x"), QStringLiteral("")} << QString();
-    QTest::newRow("fewer digits") << QVariantList{2, QStringLiteral("9.9"), QStringLiteral("x"), QStringLiteral("")} << QString();
-    QTest::newRow("another program's row") << QVariantList{3, QStringLiteral("9.9.9"), QStringLiteral(""), QStringLiteral("")} << QString();
-    QTest::newRow("empty version") << QVariantList{2, QStringLiteral(""), QStringLiteral("x"), QStringLiteral("")} << QString();
+    QTest::newRow("same") << QVariantList { 2, QStringLiteral("1.0.0"), QStringLiteral("x"), QStringLiteral("") }
+                          << QString();
+    QTest::newRow("fewer digits") << QVariantList { 2, QStringLiteral("9.9"), QStringLiteral("x"), QStringLiteral("") }
+                                  << QString();
+    QTest::newRow("another program's row")
+        << QVariantList { 3, QStringLiteral("9.9.9"), QStringLiteral(""), QStringLiteral("") } << QString();
+    QTest::newRow("empty version") << QVariantList { 2, QStringLiteral(""), QStringLiteral("x"), QStringLiteral("") }
+                                   << QString();
 }
 
 void TestBoard::versionCheck()
@@ -308,7 +314,7 @@ void TestBoard::versionCheck()
     QFETCH(QString, message);
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (?, ?, ?, ?)"), row));
     QVERIFY(mdlWebInterface::openCon());
-    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList { message });
     QCOMPARE(mdlWebUpdate::VersionGetestet, !message.isEmpty());
 }
 
@@ -321,10 +327,9 @@ void TestBoard::newerVersionIsReportedOncePerRun()
     }
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("ProjektVersionen")),
-             (QStringList{
-                 BoardServer::asLogged(QStringLiteral("Select version From ProjektVersionen Where id = 2;")),
-                 BoardServer::asLogged(
-                     QStringLiteral("Select version, bemerkung, whatsnew From ProjektVersionen Where id = 2;"))}));
+        (QStringList { BoardServer::asLogged(QStringLiteral("Select version From ProjektVersionen Where id = 2;")),
+            BoardServer::asLogged(
+                QStringLiteral("Select version, bemerkung, whatsnew From ProjektVersionen Where id = 2;")) }));
 }
 
 QTEST_MAIN(TestBoard)

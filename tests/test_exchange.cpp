@@ -50,7 +50,7 @@ private:
     void setLabels(const QString &text);
     QStringList labelTexts() const;
     bool insertRow(const QString &pid, const QString &nick, const QString &titel, const QString &ort = QString(),
-                   int secondsOld = 0);
+        int secondsOld = 0);
     QStringList pids();
 
     std::unique_ptr<App> m_app;
@@ -96,7 +96,7 @@ void TestExchange::cleanup()
     tzset();
     QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
                                                "WHERE user = 'klangfeld'")),
-                 QStringLiteral("0"));
+        QStringLiteral("0"));
 }
 
 void TestExchange::setOwnListener()
@@ -125,13 +125,14 @@ QStringList TestExchange::labelTexts() const
     return texts;
 }
 
-bool TestExchange::insertRow(const QString &pid, const QString &nick, const QString &titel, const QString &ort,
-                             int secondsOld)
+bool TestExchange::insertRow(
+    const QString &pid, const QString &nick, const QString &titel, const QString &ort, int secondsOld)
 {
-    return m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
-                                        "titel) VALUES (?, ?, ?, 'Land', 'aim', NOW() - INTERVAL ? SECOND, 'ARTIST', ?)"),
-                         {pid, nick, ort.isNull() ? QStringLiteral("") : ort, secondsOld,
-                          titel.isNull() ? QStringLiteral("") : titel});
+    return m_server.exec(
+        QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                       "titel) VALUES (?, ?, ?, 'Land', 'aim', NOW() - INTERVAL ? SECOND, 'ARTIST', ?)"),
+        { pid, nick, ort.isNull() ? QStringLiteral("") : ort, secondsOld,
+            titel.isNull() ? QStringLiteral("") : titel });
 }
 
 QStringList TestExchange::pids()
@@ -175,8 +176,8 @@ void TestExchange::firstCycleInsertsThenUpdates()
     const QString columns = QStringLiteral("SELECT pid, nick, ort, land, aimnick, interpret, titel, "
                                            "ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld");
     QCOMPARE(m_server.rows(columns),
-             (QList<QStringList>{{QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("Bonn"), QString(),
-                                  QString(), QString(), QStringLiteral("YESTERDAY"), QStringLiteral("1")}}));
+        (QList<QStringList> { { QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("Bonn"), QString(),
+            QString(), QString(), QStringLiteral("YESTERDAY"), QStringLiteral("1") } }));
     QVERIFY(m_server.programStatements().contains(BoardServer::asLogged(QStringLiteral(
         "Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) Values ('815Anna', 'Anna', "
         "'Bonn', '', '', Now(), '', 'YESTERDAY');"))));
@@ -187,8 +188,8 @@ void TestExchange::firstCycleInsertsThenUpdates()
     mdlGlobal.SeeModeOrt = QString();
     frmMain()->tmrExchange_Action();
     QCOMPARE(m_server.rows(columns),
-             (QList<QStringList>{{QStringLiteral("815Anna"), QStringLiteral("Anna"), QString(), QString(), QString(),
-                                  QStringLiteral("ABBA"), QString(), QStringLiteral("1")}}));
+        (QList<QStringList> { { QStringLiteral("815Anna"), QStringLiteral("Anna"), QString(), QString(), QString(),
+            QStringLiteral("ABBA"), QString(), QStringLiteral("1") } }));
     QVERIFY(m_server.programStatements().contains(BoardServer::asLogged(
         QStringLiteral("Update Klangfeld Set nick='Anna', ort='', land='', aimnick='', initdate=Now(), "
                        "interpret='ABBA', titel='' Where pid='815Anna';"))));
@@ -218,7 +219,7 @@ void TestExchange::valuesAreStoredAsTyped()
     mdlGlobal.SeeModeLand = value;
     mdlGlobal.SeeModeAIMNick = value;
     const QString query = QStringLiteral("SELECT pid, nick, ort, land, aimnick FROM Klangfeld");
-    const QStringList expected{QStringLiteral("815") + value, value, value, value, value};
+    const QStringList expected { QStringLiteral("815") + value, value, value, value, value };
     for (int cycle = 0; cycle < 2; ++cycle) {
         frmMain()->tmrExchange_Action();
         const auto rows = m_server.rows(query);
@@ -244,9 +245,9 @@ void TestExchange::ownRowSurvivesAnyTimeZone()
     setOwnListener();
     for (int cycle = 0; cycle < 2; ++cycle)
         frmMain()->tmrExchange_Action();
-    QCOMPARE(pids(), QStringList{QStringLiteral("815Anna")});
+    QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.value(QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld")),
-             QStringLiteral("1"));
+        QStringLiteral("1"));
 }
 
 // The purge compares with the server's clock to the second, so the rows are
@@ -269,13 +270,14 @@ void TestExchange::purgeKeepsRowsOfExactlyThreeMinutes()
         const QString purged = m_server.value(QStringLiteral(
             "SELECT DATE_FORMAT(event_time, '%Y-%m-%d %H:%i:%s') FROM mysql.general_log WHERE user_host LIKE "
             "'klangfeld[%' AND CONVERT(argument USING utf8mb4) LIKE 'Delete From Klangfeld%'"));
-        sameSecond = !written.isEmpty() && QDateTime::fromString(written, Qt::ISODate)
-                                               == QDateTime::fromString(purged, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        sameSecond = !written.isEmpty()
+            && QDateTime::fromString(written, Qt::ISODate)
+                == QDateTime::fromString(purged, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     QVERIFY(sameSecond);
-    QCOMPARE(pids(), (QStringList{QStringLiteral("1Young"), QStringLiteral("2Exact"), QStringLiteral("815Anna")}));
-    QVERIFY(m_server.programStatements().contains(QStringLiteral(
-        "Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))")));
+    QCOMPARE(pids(), (QStringList { QStringLiteral("1Young"), QStringLiteral("2Exact"), QStringLiteral("815Anna") }));
+    QVERIFY(m_server.programStatements().contains(
+        QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))")));
 }
 
 void TestExchange::countsDecideWhatIsShown_data()
@@ -284,20 +286,21 @@ void TestExchange::countsDecideWhatIsShown_data()
     QTest::addColumn<bool>("ownRowPresent");
     QTest::addColumn<QStringList>("labels");
     const auto shown = [](const QString &nick, const QString &titel, const QString &ort) {
-        return QStringList{nick + QStringLiteral(" lauscht gerade:"), titel, QStringLiteral("ARTIST"),
-                           QStringLiteral("Ort: ") + ort, QStringLiteral("Land: Land"), QStringLiteral("iChat: aim"),
-                           QStringLiteral("von"), QStringLiteral("Benutzerinformationen:")};
+        return QStringList { nick + QStringLiteral(" lauscht gerade:"), titel, QStringLiteral("ARTIST"),
+            QStringLiteral("Ort: ") + ort, QStringLiteral("Land: Land"), QStringLiteral("iChat: aim"),
+            QStringLiteral("von"), QStringLiteral("Benutzerinformationen:") };
     };
     QTest::newRow("count 0") << QStringList() << false << emptyLabels;
     QTest::newRow("count 1: only the own row") << QStringList() << true << emptyLabels;
     QTest::newRow("count 1: another, own row not yet there")
-        << QStringList{QStringLiteral("7Bea|Bea|HELP|Köln")} << false << emptyLabels;
+        << QStringList { QStringLiteral("7Bea|Bea|HELP|Köln") } << false << emptyLabels;
     QTest::newRow("count 2: the other is shown")
-        << QStringList{QStringLiteral("7Bea|Bea|HELP|Köln")} << true
+        << QStringList { QStringLiteral("7Bea|Bea|HELP|Köln") } << true
         << shown(QStringLiteral("Bea"), QStringLiteral("HELP"), QStringLiteral("Köln"));
-    QTest::newRow("same nick, another ID") << QStringList{QStringLiteral("12Anna|Anna|OTHER|Ulm")} << true
-                                           << shown(QStringLiteral("Anna"), QStringLiteral("OTHER"), QStringLiteral("Ulm"));
-    QTest::newRow("no city") << QStringList{QStringLiteral("3Max|Max|SONG|")} << true
+    QTest::newRow("same nick, another ID")
+        << QStringList { QStringLiteral("12Anna|Anna|OTHER|Ulm") } << true
+        << shown(QStringLiteral("Anna"), QStringLiteral("OTHER"), QStringLiteral("Ulm"));
+    QTest::newRow("no city") << QStringList { QStringLiteral("3Max|Max|SONG|") } << true
                              << shown(QStringLiteral("Max"), QStringLiteral("SONG"), QString());
 }
 
@@ -325,9 +328,9 @@ void TestExchange::walkFavoursEarlyRecords_data()
 {
     QTest::addColumn<int>("maxSteps");
     QTest::addColumn<QList<double>>("probabilities");
-    QTest::newRow("M = 1") << 1 << QList<double>{1.0 / 2, 1.0 / 2};
-    QTest::newRow("M = 2") << 2 << QList<double>{1.0 / 3, 4.0 / 9, 2.0 / 9};
-    QTest::newRow("M = 3") << 3 << QList<double>{1.0 / 4, 3.0 / 8, 9.0 / 32, 3.0 / 32};
+    QTest::newRow("M = 1") << 1 << QList<double> { 1.0 / 2, 1.0 / 2 };
+    QTest::newRow("M = 2") << 2 << QList<double> { 1.0 / 3, 4.0 / 9, 2.0 / 9 };
+    QTest::newRow("M = 3") << 3 << QList<double> { 1.0 / 4, 3.0 / 8, 9.0 / 32, 3.0 / 32 };
 }
 
 // 20000 walks put each frequency within 0.02 of its probability; a correct
@@ -346,7 +349,8 @@ void TestExchange::walkFavoursEarlyRecords()
     for (int record = 0; record <= maxSteps; ++record) {
         const double frequency = double(stops[record]) / walks;
         QVERIFY2(std::abs(frequency - probabilities[record]) < 0.02,
-                 qPrintable(QStringLiteral("record %1: %2 against %3").arg(record).arg(frequency).arg(probabilities[record])));
+            qPrintable(
+                QStringLiteral("record %1: %2 against %3").arg(record).arg(frequency).arg(probabilities[record])));
     }
 }
 
@@ -392,8 +396,7 @@ void TestExchange::failingListenerQueryEmptiesLabels()
     QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
     frmMain()->tmrExchange_Action();
     const QStringList labels = labelTexts();
-    const QString written =
-        m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'"));
+    const QString written = m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'"));
     QVERIFY(m_server.exec(QStringLiteral("REVOKE SELECT (id, pid, initdate) ON klangfeld.Klangfeld FROM") + accounts));
     QVERIFY(m_server.exec(QStringLiteral("GRANT SELECT ON klangfeld.Klangfeld TO") + accounts));
     QCOMPARE(mdlWebInterface::CountEntriesAll, 2);
@@ -428,7 +431,7 @@ void TestExchange::cycleIsSkippedWhileOneRuns()
     frmMain()->tmrExchange_Action();
     QCOMPARE(nested, 1);
     QCOMPARE(m_server.connectionAttempts(), attempts + 1);
-    QCOMPARE(pids(), QStringList{QStringLiteral("815Anna")});
+    QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
 }
 
@@ -445,7 +448,7 @@ void TestExchange::quittingDuringACycleWritesNothingMore()
     QCOMPARE(m_messages.size(), 1);
     QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
                                                "WHERE user = 'klangfeld'")),
-                 QStringLiteral("0"));
+        QStringLiteral("0"));
     QCOMPARE(pids(), QStringList());
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Klangfeld")), QStringList());
 }
@@ -462,7 +465,7 @@ void TestExchange::mainWindowClosedDuringACycle()
     mdlWebInterface::exchangeCycle();
     QVERIFY(!existingFrmMain());
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
-             QStringLiteral("YESTERDAY"));
+        QStringLiteral("YESTERDAY"));
     frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
 }
 

@@ -22,7 +22,9 @@ namespace {
 class RecordingSpeech : public platform::Speech
 {
 public:
-    explicit RecordingSpeech(QStringList *spoken) : m_spoken(spoken) {}
+    explicit RecordingSpeech(QStringList *spoken)
+        : m_spoken(spoken)
+    { }
     void say(const QString &text) override { m_spoken->append(text); }
 
 private:
@@ -108,20 +110,32 @@ void TestMainWindow::controlsInCreationOrder_data()
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("Working") << "Working" << "" << QRect(777, 4, 16, 16) << false << true;
-    QTest::newRow("MovieStar") << "MovieStar" << "" << QRect(0, 380, 430, 240) << true << false;
-    QTest::newRow("lblAnzeige01") << "lblAnzeige01" << "" << QRect(20, 30, 760, 150) << true << true;
-    QTest::newRow("lblAnzeige02") << "lblAnzeige02" << "" << QRect(20, 185, 760, 150) << true << true;
-    QTest::newRow("imgGlobus") << "imgGlobus" << "" << QRect(500, 348, 300, 272) << true << true;
-    QTest::newRow("lblSeeModeNick") << "lblSeeModeNick" << "imgGlobus" << QRect(526, 359, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeInterpret") << "lblSeeModeInterpret" << "imgGlobus" << QRect(526, 427, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeTitel") << "lblSeeModeTitel" << "imgGlobus" << QRect(526, 391, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeLabelVon") << "lblSeeModeLabelVon" << "imgGlobus" << QRect(547, 410, 240, 20) << true << true;
-    QTest::newRow("lblSeeModeLabelBenutzernformationen")
-        << "lblSeeModeLabelBenutzernformationen" << "imgGlobus" << QRect(526, 477, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeOrt") << "lblSeeModeOrt" << "imgGlobus" << QRect(526, 509, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeLand") << "lblSeeModeLand" << "imgGlobus" << QRect(526, 529, 260, 20) << true << true;
-    QTest::newRow("lblSeeModeAIMNick") << "lblSeeModeAIMNick" << "imgGlobus" << QRect(526, 561, 260, 20) << true << true;
+    QTest::newRow("Working") << "Working"
+                             << "" << QRect(777, 4, 16, 16) << false << true;
+    QTest::newRow("MovieStar") << "MovieStar"
+                               << "" << QRect(0, 380, 430, 240) << true << false;
+    QTest::newRow("lblAnzeige01") << "lblAnzeige01"
+                                  << "" << QRect(20, 30, 760, 150) << true << true;
+    QTest::newRow("lblAnzeige02") << "lblAnzeige02"
+                                  << "" << QRect(20, 185, 760, 150) << true << true;
+    QTest::newRow("imgGlobus") << "imgGlobus"
+                               << "" << QRect(500, 348, 300, 272) << true << true;
+    QTest::newRow("lblSeeModeNick") << "lblSeeModeNick"
+                                    << "imgGlobus" << QRect(526, 359, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeInterpret") << "lblSeeModeInterpret"
+                                         << "imgGlobus" << QRect(526, 427, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeTitel") << "lblSeeModeTitel"
+                                     << "imgGlobus" << QRect(526, 391, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeLabelVon") << "lblSeeModeLabelVon"
+                                        << "imgGlobus" << QRect(547, 410, 240, 20) << true << true;
+    QTest::newRow("lblSeeModeLabelBenutzernformationen") << "lblSeeModeLabelBenutzernformationen"
+                                                         << "imgGlobus" << QRect(526, 477, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeOrt") << "lblSeeModeOrt"
+                                   << "imgGlobus" << QRect(526, 509, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeLand") << "lblSeeModeLand"
+                                    << "imgGlobus" << QRect(526, 529, 260, 20) << true << true;
+    QTest::newRow("lblSeeModeAIMNick") << "lblSeeModeAIMNick"
+                                       << "imgGlobus" << QRect(526, 561, 260, 20) << true << true;
 }
 
 void TestMainWindow::controlsInCreationOrder()
@@ -142,8 +156,8 @@ void TestMainWindow::controlsInCreationOrder()
 
     // Creation order is stacking order: every control listed before this one
     // among its siblings was created before it.
-    const QStringList order = {QStringLiteral("Working"), QStringLiteral("MovieStar"), QStringLiteral("lblAnzeige01"),
-                               QStringLiteral("lblAnzeige02"), QStringLiteral("imgGlobus")};
+    const QStringList order = { QStringLiteral("Working"), QStringLiteral("MovieStar"), QStringLiteral("lblAnzeige01"),
+        QStringLiteral("lblAnzeige02"), QStringLiteral("imgGlobus") };
     if (parent.isEmpty()) {
         QStringList siblings;
         for (QObject *child : content->children())
@@ -213,7 +227,8 @@ void TestMainWindow::timers()
 void TestMainWindow::menuBar()
 {
     QCOMPARE(frmMain()->FileMenu()->title(), QStringLiteral("&File"));
-    QCOMPARE(frmMain()->FileMenu()->actions(), (QList<QAction *>{frmMain()->mnuEinstellungen(), frmMain()->FileQuit()}));
+    QCOMPARE(
+        frmMain()->FileMenu()->actions(), (QList<QAction *> { frmMain()->mnuEinstellungen(), frmMain()->FileQuit() }));
     QCOMPARE(frmMain()->mnuEinstellungen()->text(), QStringLiteral("Einstellungen"));
     QCOMPARE(frmMain()->mnuEinstellungen()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QCOMPARE(frmMain()->FileQuit()->text(), QStringLiteral("Quit"));
@@ -224,7 +239,7 @@ void TestMainWindow::artworkLoadsOnceAndIsCached()
 {
     QCOMPARE(weltkugel().size(), QSize(300, 272));
     QCOMPARE(static_cast<platform::Canvas *>(frmMain()->imgGlobus)->backdrop().cacheKey(), weltkugel().cacheKey());
-    for (auto accessor : {Stars1, Stars2, Stars3, Stars4, Stars5}) {
+    for (auto accessor : { Stars1, Stars2, Stars3, Stars4, Stars5 }) {
         QMovie *movie = accessor();
         QVERIFY(movie && movie->isValid());
         QVERIFY(movie->jumpToFrame(0));
@@ -247,8 +262,8 @@ void TestMainWindow::layoutRule_data()
     QTest::newRow("800 x 600") << QSize(800, 600) << QRect(20, 30, 760, 150) << 185 << 380 << QPoint(500, 348);
     QTest::newRow("1024 x 768") << QSize(1024, 768) << QRect(20, 114, 984, 150) << 269 << 548 << QPoint(724, 516);
     QTest::newRow("odd height 601") << QSize(800, 601) << QRect(20, 30, 760, 150) << 185 << 381 << QPoint(500, 349);
-    QTest::newRow("height 65 truncates toward zero") << QSize(800, 65) << QRect(20, -237, 760, 150) << -82 << -155
-                                                     << QPoint(500, -187);
+    QTest::newRow("height 65 truncates toward zero")
+        << QSize(800, 65) << QRect(20, -237, 760, 150) << -82 << -155 << QPoint(500, -187);
     QTest::newRow("height 64") << QSize(800, 64) << QRect(20, -238, 760, 150) << -83 << -156 << QPoint(500, -188);
     QTest::newRow("width 64") << QSize(64, 600) << QRect(20, 30, 24, 150) << 185 << 380 << QPoint(-236, 348);
 }
@@ -314,7 +329,7 @@ void TestMainWindow::maximizeArmsTheFullScreenTimer()
 void TestMainWindow::keysWithoutCtrlDoNothing()
 {
     mdlGlobal.CurSong = QStringLiteral("MORNING");
-    for (Qt::Key key : {Qt::Key_F, Qt::Key_S}) {
+    for (Qt::Key key : { Qt::Key_F, Qt::Key_S }) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QKeySequence(key).toString().toLower());
         QApplication::sendEvent(frmMain(), &press);
         QVERIFY(!press.isAccepted());
@@ -332,7 +347,7 @@ void TestMainWindow::ctrlSSpeaksTheTrack()
     QVERIFY(!press.isAccepted());
     mdlGlobal = {};
     QTest::keyClick(frmMain(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_spoken, (QStringList{QStringLiteral("Morning by The Examples"), QStringLiteral(" by ")}));
+    QCOMPARE(m_spoken, (QStringList { QStringLiteral("Morning by The Examples"), QStringLiteral(" by ") }));
     QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
 }
 
@@ -342,10 +357,10 @@ void TestMainWindow::settingsCommandLeavesFullScreen()
     QTRY_VERIFY(frmMain()->isFullScreen());
     bool wasNormalWhenShown = false;
     whenShown([] { return static_cast<QWidget *>(frmSettings()); },
-              [&](QWidget *settings) {
-                  wasNormalWhenShown = !frmMain()->isFullScreen();
-                  settings->findChild<platform::DrawControl *>(QStringLiteral("cmdCancel"))->click();
-              });
+        [&](QWidget *settings) {
+            wasNormalWhenShown = !frmMain()->isFullScreen();
+            settings->findChild<platform::DrawControl *>(QStringLiteral("cmdCancel"))->click();
+        });
     QCOMPARE(frmMain()->mnuEinstellungen_Action(), false);
     QVERIFY(wasNormalWhenShown);
     QTRY_COMPARE(contentSize(), QSize(800, 600));
@@ -358,7 +373,8 @@ void TestMainWindow::styling_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<QColor>("expectedColor");
     QTest::newRow("first run") << "55" << platform::Variant(qint32(16711680)) << 55 << QColor(Qt::red);
-    QTest::newRow("fraction truncated") << "12.9" << platform::Variant(QStringLiteral("16711680")) << 12 << QColor(Qt::red);
+    QTest::newRow("fraction truncated") << "12.9" << platform::Variant(QStringLiteral("16711680")) << 12
+                                        << QColor(Qt::red);
     QTest::newRow("largest") << "70" << platform::Variant(QStringLiteral("&h000000FF")) << 70 << QColor(Qt::blue);
     QTest::newRow("unreadable colour") << "20" << platform::Variant(QStringLiteral("green")) << 20 << QColor(Qt::red);
     QTest::newRow("no colour") << "20" << platform::Variant() << 20 << QColor(Qt::red);
@@ -373,7 +389,7 @@ void TestMainWindow::styling()
     mdlGlobal.Schriftgroesse = size;
     mdlGlobal.Schriftfarbe = color;
     Settings2Anzeige();
-    for (QLabel *label : {frmMain()->lblAnzeige01, frmMain()->lblAnzeige02}) {
+    for (QLabel *label : { frmMain()->lblAnzeige01, frmMain()->lblAnzeige02 }) {
         QCOMPARE(label->font().families().value(0), QStringLiteral("Arial"));
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->palette().color(QPalette::WindowText), expectedColor);

@@ -406,10 +406,9 @@ void TestNowPlaying::windowClosedDuringATick_data()
 
     // Closed while the title is asked for, the window is gone before the track
     // is shown: the next one shows it.
-    QTest::newRow("while asking for the title") << QStringLiteral("170") << QByteArray("After Close")
-                                                 << QStringLiteral("\"AFTER CLOSE\"");
-    QTest::newRow("while asking for the rating") << QStringLiteral("169") << QByteArray("60")
-                                                  << QStringLiteral("...");
+    QTest::newRow("while asking for the title")
+        << QStringLiteral("170") << QByteArray("After Close") << QStringLiteral("\"AFTER CLOSE\"");
+    QTest::newRow("while asking for the rating") << QStringLiteral("169") << QByteArray("60") << QStringLiteral("...");
 }
 
 void TestNowPlaying::windowClosedDuringATick()

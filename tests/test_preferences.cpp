@@ -29,22 +29,23 @@ private:
 
 namespace {
 
-const QByteArray firstRunFile = "#0 17345\r#1 1\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r";
+const QByteArray firstRunFile
+    = "#0 17345\r#1 1\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r";
 
 QString field(const GlobalState &s, const QString &name)
 {
     const QHash<QString, QString> fields = {
-        {QStringLiteral("ID"), QString::number(s.ID)},
-        {QStringLiteral("Programmaufrufe"), QString::number(s.Programmaufrufe)},
-        {QStringLiteral("Schriftart"), s.Schriftart},
-        {QStringLiteral("Schriftfarbe"), s.Schriftfarbe.toText()},
-        {QStringLiteral("Schriftgroesse"), s.Schriftgroesse},
-        {QStringLiteral("SeeModeStatus"), QString::number(s.SeeModeStatus)},
-        {QStringLiteral("SeeModeNick"), s.SeeModeNick},
-        {QStringLiteral("SeeModeOrt"), s.SeeModeOrt},
-        {QStringLiteral("SeeModeLand"), s.SeeModeLand},
-        {QStringLiteral("SeeModeAIMNick"), s.SeeModeAIMNick},
-        {QStringLiteral("Sprache"), s.Sprache},
+        { QStringLiteral("ID"), QString::number(s.ID) },
+        { QStringLiteral("Programmaufrufe"), QString::number(s.Programmaufrufe) },
+        { QStringLiteral("Schriftart"), s.Schriftart },
+        { QStringLiteral("Schriftfarbe"), s.Schriftfarbe.toText() },
+        { QStringLiteral("Schriftgroesse"), s.Schriftgroesse },
+        { QStringLiteral("SeeModeStatus"), QString::number(s.SeeModeStatus) },
+        { QStringLiteral("SeeModeNick"), s.SeeModeNick },
+        { QStringLiteral("SeeModeOrt"), s.SeeModeOrt },
+        { QStringLiteral("SeeModeLand"), s.SeeModeLand },
+        { QStringLiteral("SeeModeAIMNick"), s.SeeModeAIMNick },
+        { QStringLiteral("Sprache"), s.Sprache },
     };
     return fields.value(name);
 }
@@ -87,26 +88,46 @@ void TestPreferences::loadsLines_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("typeface trimmed") << QByteArray("#2   Arial  \r") << "Schriftart" << "Arial";
-    QTest::newRow("only the key's blank goes") << QByteArray("#6   Max\r") << "SeeModeNick" << "  Max";
-    QTest::newRow("no blank after the key") << QByteArray("#6Max\r") << "SeeModeNick" << "#6Max";
-    QTest::newRow("first key and blank only") << QByteArray("#6 A#6 B\r") << "SeeModeNick" << "A#6 B";
-    QTest::newRow("later duplicate wins") << QByteArray("#A Deutsch\r#A English\r") << "Sprache" << "English";
-    QTest::newRow("lower-case key") << QByteArray("#a English\r") << "Sprache" << "English";
-    QTest::newRow("listener number truncated") << QByteArray("#0 12.9\r") << "ID" << "12";
-    QTest::newRow("negative toward zero") << QByteArray("#0 -3.7\r") << "ID" << "-3";
-    QTest::newRow("huge listener number clamped") << QByteArray("#0 1e30\r") << "ID" << "2147483647";
-    QTest::newRow("mode not a number") << QByteArray("#5 x\r") << "SeeModeStatus" << "0";
-    QTest::newRow("start count plus one") << QByteArray("#1 1\r") << "Programmaufrufe" << "2";
-    QTest::newRow("start count not a number") << QByteArray("#1 abc\r") << "Programmaufrufe" << "1";
-    QTest::newRow("colour kept as text") << QByteArray("#3 &h000000FF\r") << "Schriftfarbe" << "&h000000FF";
-    QTest::newRow("other key ignored") << QByteArray("#B something\r#4 30\r") << "Schriftgroesse" << "30";
-    QTest::newRow("short line ignored") << QByteArray("x\r#4 30\r") << "Schriftgroesse" << "30";
-    QTest::newRow("line feeds") << QByteArray("#7 Berlin\n#8 Deutschland\n") << "SeeModeLand" << "Deutschland";
-    QTest::newRow("CR LF") << QByteArray("#7 Berlin\r\n#8 Deutschland\r\n") << "SeeModeOrt" << "Berlin";
-    QTest::newRow("UTF-8") << QByteArray("#6 Jürgen 🎧\r") << "SeeModeNick" << "Jürgen 🎧";
-    QTest::newRow("invalid UTF-8") << QByteArray("#6 a\xff\xfe b\r") << "SeeModeNick" << "a\uFFFD\uFFFD b";
-    QTest::newRow("NUL bytes") << QByteArray("#6 a\0b\r#4 20\r", 13) << "Schriftgroesse" << "20";
+    QTest::newRow("typeface trimmed") << QByteArray("#2   Arial  \r") << "Schriftart"
+                                      << "Arial";
+    QTest::newRow("only the key's blank goes") << QByteArray("#6   Max\r") << "SeeModeNick"
+                                               << "  Max";
+    QTest::newRow("no blank after the key") << QByteArray("#6Max\r") << "SeeModeNick"
+                                            << "#6Max";
+    QTest::newRow("first key and blank only") << QByteArray("#6 A#6 B\r") << "SeeModeNick"
+                                              << "A#6 B";
+    QTest::newRow("later duplicate wins") << QByteArray("#A Deutsch\r#A English\r") << "Sprache"
+                                          << "English";
+    QTest::newRow("lower-case key") << QByteArray("#a English\r") << "Sprache"
+                                    << "English";
+    QTest::newRow("listener number truncated") << QByteArray("#0 12.9\r") << "ID"
+                                               << "12";
+    QTest::newRow("negative toward zero") << QByteArray("#0 -3.7\r") << "ID"
+                                          << "-3";
+    QTest::newRow("huge listener number clamped") << QByteArray("#0 1e30\r") << "ID"
+                                                  << "2147483647";
+    QTest::newRow("mode not a number") << QByteArray("#5 x\r") << "SeeModeStatus"
+                                       << "0";
+    QTest::newRow("start count plus one") << QByteArray("#1 1\r") << "Programmaufrufe"
+                                          << "2";
+    QTest::newRow("start count not a number") << QByteArray("#1 abc\r") << "Programmaufrufe"
+                                              << "1";
+    QTest::newRow("colour kept as text") << QByteArray("#3 &h000000FF\r") << "Schriftfarbe"
+                                         << "&h000000FF";
+    QTest::newRow("other key ignored") << QByteArray("#B something\r#4 30\r") << "Schriftgroesse"
+                                       << "30";
+    QTest::newRow("short line ignored") << QByteArray("x\r#4 30\r") << "Schriftgroesse"
+                                        << "30";
+    QTest::newRow("line feeds") << QByteArray("#7 Berlin\n#8 Deutschland\n") << "SeeModeLand"
+                                << "Deutschland";
+    QTest::newRow("CR LF") << QByteArray("#7 Berlin\r\n#8 Deutschland\r\n") << "SeeModeOrt"
+                           << "Berlin";
+    QTest::newRow("UTF-8") << QByteArray("#6 Jürgen 🎧\r") << "SeeModeNick"
+                           << "Jürgen 🎧";
+    QTest::newRow("invalid UTF-8") << QByteArray("#6 a\xff\xfe b\r") << "SeeModeNick"
+                                   << "a\uFFFD\uFFFD b";
+    QTest::newRow("NUL bytes") << QByteArray("#6 a\0b\r#4 20\r", 13) << "Schriftgroesse"
+                               << "20";
     QTest::newRow("binary garbage before") << QByteArray("\x01\x02\xff\r\x00\r#9 aim\r", 12) << "SeeModeAIMNick"
                                            << "aim";
 }
@@ -162,7 +183,7 @@ void TestPreferences::lineBreakInAValueCannotSetAnotherKey()
 void TestPreferences::startCountGrowsByOneAtEachLoad()
 {
     writeFile(firstRunFile);
-    for (int expected : {2, 3}) {
+    for (int expected : { 2, 3 }) {
         GlobalState state;
         QCOMPARE(preferences::load(state), preferences::LoadResult::Loaded);
         QCOMPARE(state.Programmaufrufe, double(expected));
@@ -179,7 +200,7 @@ void TestPreferences::failedSaveKeepsTheOldFile()
     // Root may write anywhere; an immutable folder stops even root.
     const bool root = ::geteuid() == 0;
     if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+        if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
             QSKIP("chattr cannot make the folder immutable here");
     } else {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
@@ -189,7 +210,7 @@ void TestPreferences::failedSaveKeepsTheOldFile()
     QString error;
     const bool saved = preferences::save(state, &error);
     if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), folder });
     else
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);

@@ -18,10 +18,15 @@ void TestPropertyList::encodesBigEndianEntries()
 {
     PropertyList list;
     list.text(0x00, QStringLiteral("Ä")).integer(0x0C, -2).flag(0x0B).colour(0x1C, 0x7F0080);
-    const QByteArray expected = QByteArray::fromHex("0000" "00000002" "c384"
-                                                    "000c" "fffffffe"
-                                                    "000b" "01"
-                                                    "001c" "7f0080");
+    const QByteArray expected = QByteArray::fromHex("0000"
+                                                    "00000002"
+                                                    "c384"
+                                                    "000c"
+                                                    "fffffffe"
+                                                    "000b"
+                                                    "01"
+                                                    "001c"
+                                                    "7f0080");
     QCOMPARE(list.bytes(), expected);
 }
 

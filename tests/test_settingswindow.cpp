@@ -605,7 +605,7 @@ void TestSettingsWindow::menuCommandWhileTheWindowFillsItself()
         });
     }
     QTRY_COMPARE(commandsDone, 2);
-    QCOMPARE(shownNicks, QStringList{ u"Anna"_s });
+    QCOMPARE(shownNicks, QStringList { u"Anna"_s });
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -94,12 +94,12 @@ void TestStartup::firstRunShowsTheSettingsWindowModally()
     QFETCH(QString, language);
     bool shownModallyOverMain = false;
     whenShown([] { return static_cast<QWidget *>(frmSettings()); },
-              [&](QWidget *settings) {
-                  shownModallyOverMain = settings->isModal() || settings->windowModality() == Qt::WindowModal;
-                  shownModallyOverMain = shownModallyOverMain && settings->parentWidget() == existingFrmMain();
-                  QCOMPARE(mdlGlobal.Schriftart, QStringLiteral("Arial"));
-                  settings->findChild<platform::DrawControl *>(button)->click();
-              });
+        [&](QWidget *settings) {
+            shownModallyOverMain = settings->isModal() || settings->windowModality() == Qt::WindowModal;
+            shownModallyOverMain = shownModallyOverMain && settings->parentWidget() == existingFrmMain();
+            QCOMPARE(mdlGlobal.Schriftart, QStringLiteral("Arial"));
+            settings->findChild<platform::DrawControl *>(button)->click();
+        });
     App app;
     startKlangfeld(app);
 
@@ -138,7 +138,8 @@ void TestStartup::quitMenuSavesOnce()
     QCOMPARE(saves, 1);
     QFile saved(preferences::filePath() + QStringLiteral(".saved"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("#0 17345\r#1 2\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r"));
+    QCOMPARE(saved.readAll(),
+        QByteArray("#0 17345\r#1 2\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r"));
 }
 
 void TestStartup::entryPointsAndDocumentType()
@@ -147,8 +148,8 @@ void TestStartup::entryPointsAndDocumentType()
     QVERIFY(platform::pluginTable().drawControlIconTypeSet);
     QVERIFY(platform::pluginTable().mySqlDatabaseConnect);
     QVERIFY(!platform::lookupPluginEntryPoint(QStringLiteral("DrawControl.IconType.Get")));
-    const platform::FileType text{QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString()};
-    QCOMPARE(platform::registeredFileTypes(), QList<platform::FileType>{text});
+    const platform::FileType text { QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString() };
+    QCOMPARE(platform::registeredFileTypes(), QList<platform::FileType> { text });
 }
 
 QTEST_MAIN(TestStartup)

@@ -24,11 +24,16 @@ void TestText::equalityIgnoresLetterCase_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("equal");
-    QTest::newRow("same") << "English" << "English" << true;
-    QTest::newRow("case") << "#a" << "#A" << true;
-    QTest::newRow("umlaut case") << "ÄRGER" << "ärger" << true;
-    QTest::newRow("different") << "Deutsch" << "English" << false;
-    QTest::newRow("trailing blank") << "f " << "f" << false;
+    QTest::newRow("same") << "English"
+                          << "English" << true;
+    QTest::newRow("case") << "#a"
+                          << "#A" << true;
+    QTest::newRow("umlaut case") << "ÄRGER"
+                                 << "ärger" << true;
+    QTest::newRow("different") << "Deutsch"
+                               << "English" << false;
+    QTest::newRow("trailing blank") << "f "
+                                    << "f" << false;
     QTest::newRow("empty") << "" << QString() << true;
 }
 
@@ -107,7 +112,7 @@ void TestText::variantToColor()
 
 void TestText::colorTextReadsBack()
 {
-    for (platform::Color color : {0x000000u, 0xFF0000u, 0x7F007Fu, 0xFFFFFFu}) {
+    for (platform::Color color : { 0x000000u, 0xFF0000u, 0x7F007Fu, 0xFFFFFFu }) {
         const QString text = platform::colorToText(color);
         QVERIFY(text.startsWith(QStringLiteral("&h")));
         QCOMPARE(platform::variantToColor(Variant(text)), color);

@@ -30,8 +30,8 @@ void TestTwoCopies::initTestCase()
     QVERIFY(m_folder.isValid());
 }
 
-std::unique_ptr<QProcess> TestTwoCopies::startCopy(const QString &name, const QByteArray &preferences,
-                                                   const QString &title)
+std::unique_ptr<QProcess> TestTwoCopies::startCopy(
+    const QString &name, const QByteArray &preferences, const QString &title)
 {
     const QString home = m_folder.filePath(name);
     QDir().mkpath(home + QStringLiteral("/config/klangfeld/scripts"));
@@ -42,9 +42,8 @@ std::unique_ptr<QProcess> TestTwoCopies::startCopy(const QString &name, const QB
     file.write(preferences);
     file.close();
     // The player's answers, for the program's now-playing scripts.
-    const QList<std::pair<QString, QString>> scripts{{QStringLiteral("170"), title},
-                                                     {QStringLiteral("168"), QStringLiteral("Fixture")},
-                                                     {QStringLiteral("169"), QStringLiteral("60")}};
+    const QList<std::pair<QString, QString>> scripts { { QStringLiteral("170"), title },
+        { QStringLiteral("168"), QStringLiteral("Fixture") }, { QStringLiteral("169"), QStringLiteral("60") } };
     for (const auto &[number, answer] : scripts) {
         QFile script(home + QStringLiteral("/config/klangfeld/scripts/") + number);
         if (!script.open(QIODevice::WriteOnly))
@@ -62,9 +61,9 @@ std::unique_ptr<QProcess> TestTwoCopies::startCopy(const QString &name, const QB
     environment.remove(QStringLiteral("DISPLAY"));
     copy->setProcessEnvironment(environment);
     copy->setProcessChannelMode(QProcess::ForwardedChannels);
-    copy->start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                             QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
-                                             qEnvironmentVariable("KLANGFELD_ON_BOARD")});
+    copy->start(QStringLiteral("xvfb-run"),
+        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
+            qEnvironmentVariable("KLANGFELD_ON_BOARD") });
     return copy;
 }
 
@@ -87,11 +86,11 @@ void TestTwoCopies::copiesSeeEachOther()
 
     const QString reportA = m_folder.filePath(QStringLiteral("a/report/"));
     const QString reportB = m_folder.filePath(QStringLiteral("b/report/"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reportA + QStringLiteral("cycle1.txt"))
-                                 && QFile::exists(reportB + QStringLiteral("cycle1.txt")),
-                             40000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(reportA + QStringLiteral("cycle1.txt")) && QFile::exists(reportB + QStringLiteral("cycle1.txt")),
+        40000);
     QCOMPARE(m_server.value(QStringLiteral("SELECT GROUP_CONCAT(pid ORDER BY pid) FROM Klangfeld")),
-             QStringLiteral("101Alice,202Bob"));
+        QStringLiteral("101Alice,202Bob"));
 
     QVERIFY(copyA->waitForFinished(40000));
     QVERIFY(copyB->waitForFinished(40000));
@@ -107,7 +106,7 @@ void TestTwoCopies::copiesSeeEachOther()
     // Kept for a look: the globe in the corner of each screen.
     const QString kept = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(kept);
-    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const QString &name : { QStringLiteral("a"), QStringLiteral("b") }) {
         const QString shot = m_folder.filePath(name + QStringLiteral("/report/cycle2.png"));
         QVERIFY(QFile::exists(shot));
         QFile::remove(kept + QStringLiteral("/copy-") + name + QStringLiteral(".png"));

@@ -19,8 +19,7 @@ std::optional<platform::Record> versionRow(const QString &columns, qint32 row)
     if (!mdlWebInterface::DB)
         return std::nullopt;
     const auto records = mdlWebInterface::DB->SQLSelect(QStringLiteral("Select ") + columns
-                                                        + QStringLiteral(" From ProjektVersionen Where id = ")
-                                                        + QString::number(row) + u';');
+        + QStringLiteral(" From ProjektVersionen Where id = ") + QString::number(row) + u';');
     if (!records || records->isEmpty())
         return std::nullopt;
     return records->first();
@@ -49,8 +48,8 @@ bool CompareVersion(qint32 row)
     const auto record = versionRow(QStringLiteral("version"), row);
     if (!record)
         return false;
-    const double running =
-        runningVersionNumber(klangfeld::version::major, klangfeld::version::minor, klangfeld::version::patch);
+    const double running
+        = runningVersionNumber(klangfeld::version::major, klangfeld::version::minor, klangfeld::version::patch);
     return running < versionNumber(record->value(QStringLiteral("version")).toString());
 }
 
@@ -65,9 +64,9 @@ void TestUpdate(qint32 row)
         return;
     const QString twoReturns = QStringLiteral("\r\r");
     platform::MsgBox(QStringLiteral("Neu Programmversion / new Version available: ")
-                     + record->value(QStringLiteral("version")).toString() + twoReturns
-                     + record->value(QStringLiteral("whatsnew")).toString() + twoReturns
-                     + record->value(QStringLiteral("bemerkung")).toString());
+        + record->value(QStringLiteral("version")).toString() + twoReturns
+        + record->value(QStringLiteral("whatsnew")).toString() + twoReturns
+        + record->value(QStringLiteral("bemerkung")).toString());
     VersionGetestet = true;
 }
 

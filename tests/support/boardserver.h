@@ -29,8 +29,8 @@ public:
 
     static BoardConnection programConnection()
     {
-        return {QStringLiteral("klangfeld"), QStringLiteral("127.0.0.1:%1").arg(port()), QStringLiteral("klangfeld"),
-                QStringLiteral("731942")};
+        return { QStringLiteral("klangfeld"), QStringLiteral("127.0.0.1:%1").arg(port()), QStringLiteral("klangfeld"),
+            QStringLiteral("731942") };
     }
 
     // Opens the administrator's connection on the test's own thread.
@@ -89,8 +89,8 @@ public:
     // in the server's general log.
     bool startStatementLog()
     {
-        return exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'")) && exec(QStringLiteral("SET GLOBAL general_log = 1"))
-            && exec(QStringLiteral("TRUNCATE mysql.general_log"));
+        return exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'"))
+            && exec(QStringLiteral("SET GLOBAL general_log = 1")) && exec(QStringLiteral("TRUNCATE mysql.general_log"));
     }
 
     // The server drops a closing semicolon before it logs a statement.
@@ -105,8 +105,8 @@ public:
     {
         QStringList statements;
         for (const QStringList &row :
-             rows(QStringLiteral("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log "
-                                 "WHERE command_type = 'Query' AND user_host LIKE 'klangfeld[%' ORDER BY event_time"))) {
+            rows(QStringLiteral("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log "
+                                "WHERE command_type = 'Query' AND user_host LIKE 'klangfeld[%' ORDER BY event_time"))) {
             statements << row.first();
         }
         return statements;
@@ -131,9 +131,9 @@ class RecordedMessageBoxes : public platform::MessageBoxes
 {
 public:
     explicit RecordedMessageBoxes(QStringList *texts, std::function<void()> *whileOpen = nullptr)
-        : m_texts(texts), m_whileOpen(whileOpen)
-    {
-    }
+        : m_texts(texts)
+        , m_whileOpen(whileOpen)
+    { }
     void show(const QString &text) override
     {
         m_texts->append(text);

@@ -5,9 +5,9 @@
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
 #include "app/startup.h"
+#include "boardserver.h"
 #include "display/frmmain.h"
 #include "platform/controls.h"
-#include "boardserver.h"
 
 #include <QApplication>
 #include <QFile>

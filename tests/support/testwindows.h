@@ -8,8 +8,8 @@
 
 // Runs an action on a modal window as soon as it shows: queue it before the
 // call that opens the window and blocks.
-inline void whenShown(const std::function<QWidget *()> &find, const std::function<void(QWidget *)> &action,
-                      int attemptsLeft = 500)
+inline void whenShown(
+    const std::function<QWidget *()> &find, const std::function<void(QWidget *)> &action, int attemptsLeft = 500)
 {
     QTimer::singleShot(10, qApp, [=] {
         QWidget *window = find();
