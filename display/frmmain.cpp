@@ -24,30 +24,10 @@
 namespace {
 
 using platform::design::DesignClass;
+using platform::design::controlList;
 using platform::design::PropertyList;
-namespace control = platform::design::control;
 namespace text = platform::design::staticText;
 namespace win = platform::design::window;
-
-PropertyList controlList(const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate,
-    const QString &parentName = QString())
-{
-    PropertyList list;
-    list.text(control::name, name).integer(control::arrayIndex, control::notInArray);
-    if (visible)
-        list.flag(control::visible);
-    list.integer(control::left, geometry.left())
-        .integer(control::top, geometry.top())
-        .integer(control::width, geometry.width())
-        .integer(control::height, geometry.height());
-    if (enabled)
-        list.flag(control::enabled);
-    if (autoDeactivate)
-        list.flag(control::autoDeactivate);
-    if (!parentName.isEmpty())
-        list.text(control::parentName, parentName);
-    return list;
-}
 
 QByteArray windowList()
 {

@@ -223,6 +223,26 @@ PropertyList &PropertyList::colour(quint16 number, Color value)
     return *this;
 }
 
+PropertyList controlList(const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate,
+    const QString &parentName)
+{
+    PropertyList list;
+    list.text(control::name, name).integer(control::arrayIndex, control::notInArray);
+    if (visible)
+        list.flag(control::visible);
+    list.integer(control::left, geometry.left())
+        .integer(control::top, geometry.top())
+        .integer(control::width, geometry.width())
+        .integer(control::height, geometry.height());
+    if (enabled)
+        list.flag(control::enabled);
+    if (autoDeactivate)
+        list.flag(control::autoDeactivate);
+    if (!parentName.isEmpty())
+        list.text(control::parentName, parentName);
+    return list;
+}
+
 QString Properties::text(quint16 number) const
 {
     const auto it = m_values.find(number);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -57,6 +58,12 @@ private:
 
     QByteArray m_bytes;
 };
+
+// The entries every control's list begins with: name, array index, visible,
+// geometry in window coordinates, enabled, auto-deactivate and the name of the
+// enclosing control (none for a control placed on the window).
+PropertyList controlList(const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate,
+    const QString &parentName = QString());
 
 using Value = std::variant<QString, qint32, bool, Color>;
 

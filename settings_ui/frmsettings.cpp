@@ -30,7 +30,6 @@ namespace {
 
 using platform::design::DesignClass;
 using platform::design::PropertyList;
-namespace control = platform::design::control;
 namespace win = platform::design::window;
 namespace design = platform::design;
 
@@ -57,19 +56,7 @@ QByteArray windowList()
 // The entries every control of this window has: enabled, auto-deactivate on.
 PropertyList controlList(const QString &name, const QString &parent, QRect geometry, bool visible = true)
 {
-    PropertyList list;
-    list.text(control::name, name).integer(control::arrayIndex, control::notInArray);
-    if (visible)
-        list.flag(control::visible);
-    list.integer(control::left, geometry.left())
-        .integer(control::top, geometry.top())
-        .integer(control::width, geometry.width())
-        .integer(control::height, geometry.height())
-        .flag(control::enabled)
-        .flag(control::autoDeactivate);
-    if (!parent.isEmpty())
-        list.text(control::parentName, parent);
-    return list;
+    return design::controlList(name, geometry, visible, true, true, parent);
 }
 
 QByteArray groupBoxList(const QString &name, const QString &parent, QRect geometry, const QString &caption)
