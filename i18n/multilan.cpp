@@ -2,6 +2,7 @@
 
 #include "app/mdlglobal.h"
 #include "display/frmmain.h"
+#include "platform/controls.h"
 #include "platform/drawcontrol.h"
 #include "platform/text.h"
 #include "settings_ui/frmsettings.h"

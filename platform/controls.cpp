@@ -30,7 +30,12 @@ bool autoDeactivate(const QWidget *control)
 
 StaticText::StaticText(QWidget *parent)
     : QLabel(parent)
-{ }
+{
+    // What the program shows comes from players, other listeners and the
+    // board's server: a guessed rich text would obey their tags and load
+    // the pictures they name.
+    setTextFormat(Qt::PlainText);
+}
 
 int StaticText::textFlags() const
 {

@@ -16,9 +16,10 @@ namespace platform {
 void setAutoDeactivate(QWidget *control, bool on);
 bool autoDeactivate(const QWidget *control);
 
-// A static text. One that wraps shrinks its lettering while it paints until the
-// whole text fits its box, so a long title is never cut off; its font stays as
-// set, and a text that fits is drawn at that size.
+// A static text, always shown as plain text, whatever markup it holds. One
+// that wraps shrinks its lettering while it paints until the whole text fits
+// its box, so a long title is never cut off; its font stays as set, and a
+// text that fits is drawn at that size.
 class StaticText : public QLabel
 {
     Q_OBJECT

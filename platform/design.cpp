@@ -69,6 +69,7 @@ QFont listFont(const Properties &p, quint16 nameNumber, quint16 sizeNumber)
 void applyStaticText(QLabel *label, const Properties &p)
 {
     using namespace staticText;
+    label->setTextFormat(Qt::PlainText);
     label->setText(p.text(text));
     const bool multi = p.flag(multiLine);
     const Qt::Alignment horizontal = p.integer(alignment) == centred ? Qt::AlignHCenter : Qt::AlignLeft;

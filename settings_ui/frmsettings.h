@@ -12,6 +12,7 @@ class QListWidget;
 namespace platform {
 class DrawControl;
 class Rectangle;
+class StaticText;
 } // namespace platform
 
 // No one may take this nick while the listening mode is on; compared with the
@@ -30,12 +31,12 @@ public:
 
     // Controls in creation order.
     QGroupBox *grpAnzeige = nullptr;
-    QLabel *lblSchriftartUeberschrift = nullptr;
-    QLabel *lblSchriftbeispiel = nullptr;
+    platform::StaticText *lblSchriftartUeberschrift = nullptr;
+    platform::StaticText *lblSchriftbeispiel = nullptr;
     QListWidget *lstSchriftartenliste = nullptr;
     platform::DrawControl *cmdSave = nullptr;
     platform::DrawControl *cmdCancel = nullptr;
-    QLabel *lblSchriftgroesseUeberschrift = nullptr;
+    platform::StaticText *lblSchriftgroesseUeberschrift = nullptr;
     QComboBox *cboFontSize = nullptr;
     platform::Rectangle *colorRed = nullptr;
     platform::Rectangle *colorBlue = nullptr;
@@ -48,19 +49,19 @@ public:
     QGroupBox *grpSeeMode = nullptr;
     QCheckBox *chkAllowSeeMode = nullptr;
     QGroupBox *grpBenutzerinfo = nullptr;
-    QLabel *lblSeeModeNickUeberschrift = nullptr;
+    platform::StaticText *lblSeeModeNickUeberschrift = nullptr;
     QLineEdit *txtNick = nullptr;
-    QLabel *lblPflichtfeldhinweis = nullptr;
-    QLabel *lblLocationUeberschrift = nullptr;
-    QLabel *lblOrtUeberschrift = nullptr;
+    platform::StaticText *lblPflichtfeldhinweis = nullptr;
+    platform::StaticText *lblLocationUeberschrift = nullptr;
+    platform::StaticText *lblOrtUeberschrift = nullptr;
     QLineEdit *txtOrt = nullptr;
-    QLabel *lblLandUeberschrift = nullptr;
+    platform::StaticText *lblLandUeberschrift = nullptr;
     QLineEdit *txtLand = nullptr;
-    QLabel *lblMessengerUeberschrift = nullptr;
+    platform::StaticText *lblMessengerUeberschrift = nullptr;
     QLineEdit *txtAIM = nullptr;
-    QLabel *lblAIMUeberschrift = nullptr;
-    QLabel *lblAIMUrl = nullptr;
-    QLabel *lblID = nullptr;
+    platform::StaticText *lblAIMUeberschrift = nullptr;
+    platform::StaticText *lblAIMUrl = nullptr;
+    platform::StaticText *lblID = nullptr;
     QGroupBox *grpSprache = nullptr;
     QComboBox *cboSprache = nullptr;
 

@@ -4,9 +4,12 @@
 #include "platform/mysqldatabase.h"
 #include "platform/plugins.h"
 #include "support/boardserver.h"
+#include "support/testwindows.h"
 #include "update/mdlwebupdate.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -39,12 +42,14 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void newerVersionIsReportedOncePerRun();
+    void versionNoticeShowsMarkupAsWritten();
 
 private:
     bool connectProgram();
 
     BoardServer m_server;
     QStringList m_messages;
+    std::unique_ptr<platform::MessageBoxes> m_realBoxes;
 };
 
 void TestBoard::initTestCase()
@@ -52,7 +57,7 @@ void TestBoard::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     platform::lookupPluginEntryPoints();
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
+    m_realBoxes = platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
 }
 
 void TestBoard::init()
@@ -330,6 +335,33 @@ void TestBoard::newerVersionIsReportedOncePerRun()
         (QStringList { BoardServer::asLogged(QStringLiteral("Select version From ProjektVersionen Where id = 2;")),
             BoardServer::asLogged(
                 QStringLiteral("Select version, bemerkung, whatsnew From ProjektVersionen Where id = 2;")) }));
+}
+
+// The notes of a release come from the board's server: the real box shows
+// them as written, tags and all.
+void TestBoard::versionNoticeShowsMarkupAsWritten()
+{
+    const QString whatsnew = QStringLiteral("<img src=\"/dev/zero\"><b>bold</b>");
+    const QString bemerkung = QStringLiteral("<a href=\"http://127.0.0.1/\">link</a>");
+    QVERIFY(m_server.exec(
+        QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '1.0.1', ?, ?)"), { whatsnew, bemerkung }));
+    auto recorded = platform::replaceMessageBoxes(std::move(m_realBoxes));
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    whenShown([] { return static_cast<QWidget *>(QApplication::activeModalWidget()); },
+        [&](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            QVERIFY(box);
+            shown = box->text();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+    QVERIFY(mdlWebInterface::openCon());
+    m_realBoxes = platform::replaceMessageBoxes(std::move(recorded));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown,
+        QStringLiteral("Neu Programmversion / new Version available: 1.0.1\r\r") + whatsnew + QStringLiteral("\r\r")
+            + bemerkung);
 }
 
 QTEST_MAIN(TestBoard)

@@ -35,6 +35,7 @@ private slots:
     void purgeKeepsRowsOfExactlyThreeMinutes();
     void countsDecideWhatIsShown_data();
     void countsDecideWhatIsShown();
+    void markupOfOtherListenersIsShownAsWritten();
     void walkFavoursEarlyRecords_data();
     void walkFavoursEarlyRecords();
     void walkStopsAtTheLastRecord();
@@ -322,6 +323,75 @@ void TestExchange::countsDecideWhatIsShown()
         "Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '815Anna' Order By nick "
         "Desc;")));
     QCOMPARE(queried, mdlWebInterface::CountEntriesAll >= 2);
+}
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+bool hasRedPixels(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Another listener's texts are shown as the characters they are: no tag is
+// obeyed and no picture is loaded, neither a red one from the viewer's disk
+// nor an endless device that would be read until memory runs out.
+void TestExchange::markupOfOtherListenersIsShownAsWritten()
+{
+    QTemporaryDir pictures;
+    QImage red(200, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString redPicture = pictures.filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(redPicture));
+    const QString nick = QStringLiteral("<img src=\"%1\">Mallory").arg(redPicture);
+    const QString titel = QStringLiteral("<b>T</b><img src=\"/dev/zero\" width=\"9\">");
+    const QString interpret = QStringLiteral("<h1>BIG</h1><img src=\"file:///dev/urandom\">");
+    const QString ort = QStringLiteral("<a href=\"http://127.0.0.1/\">here</a>&amp;");
+    const QString land = QStringLiteral("<font color=\"red\">RRRRRRRRRRRRRRRR</font>");
+    const QString aimnick = QStringLiteral("<table><tr><td>x</td></tr></table>");
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                         "titel) VALUES ('66Mallory', ?, ?, ?, ?, NOW(), ?, ?)"),
+        { nick, ort, land, aimnick, interpret, titel }));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    const QStringList expected { nick + QStringLiteral(" lauscht gerade:"), titel, interpret,
+        QStringLiteral("Ort: ") + ort, QStringLiteral("Land: ") + land, QStringLiteral("iChat: ") + aimnick,
+        QStringLiteral("von"), QStringLiteral("Benutzerinformationen:") };
+
+    frmMain()->show();
+    qint64 memoryAfterFirst = 0;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        frmMain()->tmrExchange_Action();
+        QCOMPARE(labelTexts(), expected);
+        for (QLabel *label : frmMain()->seeModeLabels()) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY2(!hasRedPixels(label->grab().toImage()), qPrintable(label->objectName()));
+        }
+        if (cycle == 0)
+            memoryAfterFirst = residentKiB();
+    }
+    QVERIFY2(residentKiB() - memoryAfterFirst < 16 * 1024,
+        qPrintable(QStringLiteral("%1 KiB more after five cycles").arg(residentKiB() - memoryAfterFirst)));
 }
 
 void TestExchange::walkFavoursEarlyRecords_data()

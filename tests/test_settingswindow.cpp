@@ -137,8 +137,8 @@ void TestSettingsWindow::layout_data()
     QTest::addColumn<int>("fontPixels");
     QTest::addColumn<bool>("visible");
 
-    const QString group = u"QGroupBox"_s, label = u"QLabel"_s, edit = u"QLineEdit"_s, swatch = u"platform::Rectangle"_s,
-                  button = u"platform::DrawControl"_s, combo = u"QComboBox"_s;
+    const QString group = u"QGroupBox"_s, label = u"platform::StaticText"_s, edit = u"QLineEdit"_s,
+                  swatch = u"platform::Rectangle"_s, button = u"platform::DrawControl"_s, combo = u"QComboBox"_s;
     const QString window = u"frmSettings"_s, anzeige = u"grpAnzeige"_s, seeMode = u"grpSeeMode"_s,
                   person = u"grpBenutzerinfo"_s;
     auto row = [](const QString &name, const QString &className, const QString &parent, QRect geometry, int pixels,
