@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace platform::design {
 
 QFont systemFont()
@@ -108,6 +110,8 @@ void applyListbox(QListWidget *list, const Properties &p)
 void applyComboBox(QComboBox *box, const Properties &p)
 {
     box->setEditable(true);
+    // Return in the text part keeps the entries as they were made.
+    box->setInsertPolicy(QComboBox::NoInsert);
     box->setFont(listFont(p, comboBox::fontName, comboBox::fontSize));
     const QString entries = p.text(comboBox::initialEntries);
     if (!entries.isEmpty())
@@ -193,7 +197,7 @@ QPoint placeInEnclosingControl(QWidget *control, const QString &parentName)
 void setTypeSize(QFont &font, int size)
 {
     if (size > 0)
-        font.setPixelSize(size);
+        font.setPixelSize(std::min(size, maximumTypeSize));
 }
 
 void setContentSize(QWidget *window, QSize size)

@@ -27,7 +27,11 @@ void setContentSize(QWidget *window, QSize size);
 
 // The program's type sizes count pixels, as points do on a 72-dpi screen: its
 // windows are laid out in pixels, and on a screen of more dots per inch point
-// sizes would outgrow that geometry. Sizes of 0 or less leave the font as it is.
+// sizes would outgrow that geometry. Sizes of 0 or less leave the font as it is;
+// larger ones than maximumTypeSize are drawn at that size, since the font
+// engine draws boxes instead of letters from 65536 pixels on, and no window of
+// the program has room for letters of that size anyway.
+inline constexpr int maximumTypeSize = 4096;
 void setTypeSize(QFont &font, int size);
 
 // Each returns false (and leaves the object as it is) when the list is not a

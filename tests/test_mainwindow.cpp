@@ -77,6 +77,8 @@ private slots:
     void longTitleShrinksToFitItsLabel_data();
     void longTitleShrinksToFitItsLabel();
     void stylingTwiceEqualsOnce();
+    void hugeTypeSizesStillDrawLetters_data();
+    void hugeTypeSizesStillDrawLetters();
 
 private:
     App *m_app = nullptr;
@@ -435,6 +437,30 @@ void TestMainWindow::stylingTwiceEqualsOnce()
     Settings2Anzeige();
     QCOMPARE(frmMain()->lblAnzeige01->font(), font);
     QCOMPARE(frmMain()->lblAnzeige01->palette(), palette);
+}
+
+void TestMainWindow::hugeTypeSizesStillDrawLetters_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("65535") << "65535";
+    QTest::newRow("65536") << "65536";
+    QTest::newRow("a million") << "1000000";
+    QTest::newRow("beyond 32 bits") << "99999999999";
+}
+
+// A hand-edited size far beyond any screen shows the same letters as a size
+// that merely outgrows the label: the title shrinks to fit either way.
+void TestMainWindow::hugeTypeSizesStillDrawLetters()
+{
+    QFETCH(QString, size);
+    QLabel *title = frmMain()->lblAnzeige01;
+    title->setText(QStringLiteral("\"BLUE MORNING\""));
+    mdlGlobal.Schriftgroesse = QStringLiteral("500");
+    Settings2Anzeige();
+    const QImage outgrowing = title->grab().toImage();
+    mdlGlobal.Schriftgroesse = size;
+    Settings2Anzeige();
+    QCOMPARE(title->grab().toImage(), outgrowing);
 }
 
 QTEST_MAIN(TestMainWindow)
