@@ -50,11 +50,15 @@ void App::Close()
     EinstellungenSpeichern();
 }
 
-void App::EinstellungenSpeichern()
+bool App::EinstellungenSpeichern(QString *reason)
 {
     QString error;
-    if (!preferences::save(mdlGlobal, &error))
-        std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
+    if (preferences::save(mdlGlobal, &error))
+        return true;
+    std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
+    if (reason)
+        *reason = error;
+    return false;
 }
 
 qint32 App::Zufallszahl(qint32 n)

@@ -17,8 +17,10 @@ public:
     void Open();
     void Close();
 
-    // Writes the preferences file from the program-wide variables.
-    void EinstellungenSpeichern();
+    // Writes the preferences file from the program-wide variables; a failure
+    // keeps the old file, is told on standard error and gives false, with
+    // the reason in `reason` when asked for.
+    bool EinstellungenSpeichern(QString *reason = nullptr);
     // A uniformly distributed random integer from 0 to n, both included.
     qint32 Zufallszahl(qint32 n);
 };

@@ -10,9 +10,11 @@ namespace platform {
 QString preferencesFolder();
 
 // Writes the whole file through a temporary file in the same folder that is
-// renamed over the old one, so a crash or a full disk never leaves a truncated
-// file behind. Creates a missing folder. On failure the old file is untouched
-// and the reason is in errorMessage.
+// renamed over the old one only once every write and the sync succeeded, so a
+// crash or a full disk leaves the old file as it was. When the folder may not
+// be written but the file may, the file is overwritten in place, and a failed
+// write puts the old contents back. Creates a missing folder. On failure the
+// reason is in errorMessage.
 bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *errorMessage);
 
 } // namespace platform

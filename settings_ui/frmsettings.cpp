@@ -8,6 +8,7 @@
 #include "platform/design.h"
 #include "platform/drawcontrol.h"
 #include "platform/eventloop.h"
+#include "platform/messagebox.h"
 #include "platform/plugins.h"
 #include "platform/text.h"
 
@@ -453,12 +454,19 @@ void FrmSettings::cmdSave_Action()
     mdlGlobal.Schriftfarbe = platform::Variant(platform::colorToText(textColour(lblSchriftbeispiel)));
     Settings2Anzeige();
     MultiLanSet();
-    if (nickRuleHolds()) {
-        App::instance()->EinstellungenSpeichern();
-        closeWindow();
-    } else {
+    if (!nickRuleHolds()) {
         txtNick->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    // A save that failed leaves the window open, so the user can try again
+    // once there is room, or discard; the settings stay in force either way.
+    QString reason;
+    if (!App::instance()->EinstellungenSpeichern(&reason)) {
+        platform::MsgBox(
+            u"Die Einstellungen konnten nicht gespeichert werden / The settings could not be saved: "_s + reason);
+        return;
+    }
+    closeWindow();
 }
 
 bool FrmSettings::nickRuleHolds() const

@@ -1,7 +1,10 @@
 #include "app/preferences.h"
+#include "support/fullfilesystem.h"
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 class TestPreferences : public QObject
@@ -16,7 +19,9 @@ private slots:
     void emptyFileSavesZeroValues();
     void lineBreakInAValueCannotSetAnotherKey();
     void startCountGrowsByOneAtEachLoad();
-    void failedSaveKeepsTheOldFile();
+    void fullDiskKeepsTheOldFile();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
     void createsAMissingFolder();
 
 private:
@@ -193,29 +198,98 @@ void TestPreferences::startCountGrowsByOneAtEachLoad()
     QVERIFY(readFile().contains("\r#1 3\r"));
 }
 
-void TestPreferences::failedSaveKeepsTheOldFile()
+void TestPreferences::fullDiskKeepsTheOldFile()
 {
+    FullFileSystem disk;
+    if (!disk.isValid())
+        QSKIP(disk.skipReason());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
     writeFile(firstRunFile);
-    const QString folder = QFileInfo(filePath()).absolutePath();
-    // Root may write anywhere; an immutable folder stops even root.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
-            QSKIP("chattr cannot make the folder immutable here");
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    QVERIFY(disk.fill());
+
     GlobalState state;
-    preferences::applyFirstRunValues(state, 1);
+    preferences::applyFirstRunValues(state, 32000);
+    state.SeeModeNick = QString(500, u'n');
     QString error;
-    const bool saved = preferences::save(state, &error);
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), folder });
-    else
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!saved);
+    QVERIFY(!preferences::save(state, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(), firstRunFile);
+    // No temporary file is left behind to fill the disk further.
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+namespace {
+
+// Root may write anywhere; an immutable file or folder stops even root.
+bool makeReadOnly(const QString &path, bool readOnly)
+{
+    if (::geteuid() == 0)
+        return QProcess::execute(
+                   QStringLiteral("chattr"), { readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), path })
+            == 0;
+    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QFile::setPermissions(path, readOnly ? writable & ~QFile::Permissions(QFile::WriteOwner) : writable);
+}
+
+// Makes every write past `bytes` into any file fail, as a full disk would:
+// what a file holds can be rewritten, it cannot grow.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, m_old.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+    rlimit m_old {};
+};
+
+} // namespace
+
+void TestPreferences::readOnlyFolder_data()
+{
+    QTest::addColumn<bool>("fileReadOnly");
+    QTest::addColumn<bool>("noRoomToGrow");
+    QTest::addColumn<bool>("saved");
+    // No temporary file can be made beside it, so the file is written in place.
+    QTest::newRow("file writable") << false << false << true;
+    QTest::newRow("file read-only too") << true << false << false;
+    // The longer file fails past the old one's end: its first bytes are
+    // already overwritten and must be put back.
+    QTest::newRow("disk full while writing") << false << true << false;
+}
+
+void TestPreferences::readOnlyFolder()
+{
+    QFETCH(bool, fileReadOnly);
+    QFETCH(bool, noRoomToGrow);
+    QFETCH(bool, saved);
+    writeFile(firstRunFile);
+    const QString folder = QFileInfo(filePath()).absolutePath();
+    if (!makeReadOnly(folder, true))
+        QSKIP("cannot make the folder read-only here");
+    if (fileReadOnly)
+        QVERIFY(makeReadOnly(filePath(), true));
+
+    GlobalState state;
+    preferences::applyFirstRunValues(state, 1);
+    state.SeeModeOrt = QString(200, u'o');
+    QString error;
+    bool result = false;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (noRoomToGrow)
+            limit.emplace(firstRunFile.size());
+        result = preferences::save(state, &error);
+    }
+    makeReadOnly(filePath(), false);
+    makeReadOnly(folder, false);
+
+    QCOMPARE(result, saved);
+    QCOMPARE(error.isEmpty(), saved);
+    QCOMPARE(readFile(), saved ? preferences::serialize(state) : firstRunFile);
 }
 
 void TestPreferences::createsAMissingFolder()

@@ -4,8 +4,10 @@
 #include "display/frmmain.h"
 #include "platform/controls.h"
 #include "platform/drawcontrol.h"
+#include "platform/messagebox.h"
 #include "platform/plugins.h"
 #include "settings_ui/frmsettings.h"
+#include "support/fullfilesystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +50,24 @@ QByteArray readPreferencesFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray readFile(const QString &folder)
+{
+    QFile file(folder + u"/Klangfeld Einstellungen"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecordingBoxes : public platform::MessageBoxes
+{
+public:
+    explicit RecordingBoxes(QStringList *texts)
+        : m_texts(texts)
+    { }
+    void show(const QString &text) override { m_texts->append(text); }
+
+private:
+    QStringList *m_texts;
+};
+
 } // namespace
 
 class TestSettingsWindow : public QObject
@@ -66,11 +86,13 @@ private slots:
     void openFillsTheControls();
     void fontSizeCheckOnFocusLoss_data();
     void fontSizeCheckOnFocusLoss();
+    void returnInTheSizeBoxKeepsItsEntries();
     void fontClickCutsAtTheFirstDot_data();
     void fontClickCutsAtTheFirstDot();
     void swatchThenAcceptStoresTheColour_data();
     void swatchThenAcceptStoresTheColour();
     void acceptWritesEveryValueBack();
+    void acceptOnAFullDiskKeepsTheFileAndSaysSo();
     void nickRule_data();
     void nickRule();
     void refusedAcceptThenDiscardKeepsTheNewSettings();
@@ -393,6 +415,54 @@ void TestSettingsWindow::swatchThenAcceptStoresTheColour()
     QCOMPARE(preferences::load(mdlGlobal), preferences::LoadResult::Loaded);
     QCOMPARE(platform::variantToColor(mdlGlobal.Schriftfarbe), colour);
     QCOMPARE(sampleColour(frmSettings()), colour);
+}
+
+void TestSettingsWindow::returnInTheSizeBoxKeepsItsEntries()
+{
+    FrmSettings *window = shownSettingsWindow();
+    window->cboFontSize->setFocus();
+    QTRY_VERIFY(window->cboFontSize->hasFocus());
+    window->cboFontSize->lineEdit()->clear();
+    QTest::keyClicks(window->cboFontSize, u"33"_s);
+    QTest::keyClick(window->cboFontSize, Qt::Key_Return);
+    QStringList entries;
+    for (int i = 0; i < window->cboFontSize->count(); ++i)
+        entries << window->cboFontSize->itemText(i);
+    QCOMPARE(entries, (QStringList { u"10"_s, u"20"_s, u"30"_s, u"40"_s, u"50"_s, u"60"_s, u"70"_s }));
+    QCOMPARE(window->cboFontSize->currentText(), u"33"_s);
+}
+
+void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
+{
+    FullFileSystem disk;
+    if (!disk.isValid())
+        QSKIP(disk.skipReason());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+    const QByteArray old = preferences::serialize(mdlGlobal);
+    {
+        QFile file(preferences::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QVERIFY(disk.fill());
+    QStringList boxes;
+    auto previous = platform::replaceMessageBoxes(std::make_unique<RecordingBoxes>(&boxes));
+
+    FrmSettings *window = shownSettingsWindow();
+    window->txtOrt->setText(QString(300, u'o'));
+    window->cmdSave->click();
+    platform::replaceMessageBoxes(std::move(previous));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+
+    QCOMPARE(readFile(disk.path()), old);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(u"Die Einstellungen konnten nicht gespeichert werden / The settings could not "
+                                      u"be saved: "_s),
+        qPrintable(boxes.first()));
+    // The window stays open for another try; the settings are in force.
+    QCOMPARE(frmSettings(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(mdlGlobal.SeeModeOrt, QString(300, u'o'));
 }
 
 void TestSettingsWindow::acceptWritesEveryValueBack()
