@@ -4,13 +4,11 @@
 #include "app/preferences.h"
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
+#include "platform/random.h"
 #include "settings_ui/frmsettings.h"
 #include "update/mdlwebupdate.h"
 
 #include <QLabel>
-#include <QRandomGenerator>
-
-#include <cstdio>
 
 namespace {
 App *theApp = nullptr;
@@ -32,13 +30,22 @@ App *App::instance()
     return theApp;
 }
 
-void App::Open()
+platform::Task<> App::Open()
 {
-    if (preferences::load(mdlGlobal) == preferences::LoadResult::CannotOpen) {
+    const auto loaded = co_await preferences::load(mdlGlobal);
+    if (platform::quitting())
+        co_return;
+    if (loaded == preferences::LoadResult::CannotOpen) {
         preferences::applyFirstRunValues(mdlGlobal, Zufallszahl(32000));
-        frmSettings()->ShowModalWithin(frmMain());
+        co_await frmSettings()->ShowModalWithin(frmMain());
+        if (platform::quitting())
+            co_return;
     }
     mdlWebUpdate::VersionGetestet = false;
+    FrmSettings *settings = frmSettings();
+    co_await settings->untilFilled();
+    if (platform::quitting())
+        co_return;
     frmSettings()->hide();
     MultiLanSet();
     frmMain()->lblSeeModeLabelVon->setText(QString());
@@ -52,20 +59,10 @@ void App::Close()
 
 bool App::EinstellungenSpeichern(QString *reason)
 {
-    QString error;
-    if (preferences::save(mdlGlobal, &error))
-        return true;
-    std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
-    if (reason)
-        *reason = error;
-    return false;
+    return preferences::EinstellungenSpeichern(reason);
 }
 
 qint32 App::Zufallszahl(qint32 n)
 {
-    if (n <= 0)
-        return 0;
-    // The global generator is seeded from the system's entropy at every run,
-    // so two copies started together still draw different listener numbers.
-    return static_cast<qint32>(QRandomGenerator::global()->bounded(qint64(n) + 1));
+    return platform::randomNumber(n);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QObject>
 
 // The application object: its open handler brings the settings in before the
@@ -14,7 +16,10 @@ public:
     // The one application object, while it exists.
     static App *instance();
 
-    void Open();
+    // Loads the settings (or sets the first-run values and awaits the
+    // settings window), then leaves a hidden settings window and applies the
+    // language.
+    platform::Task<> Open();
     void Close();
 
     // Writes the preferences file from the program-wide variables; a failure

@@ -1,13 +1,14 @@
 #include "app/preferences.h"
 
-#include "platform/eventloop.h"
 #include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace preferences {
@@ -125,20 +126,28 @@ void applyLine(GlobalState &state, const QString &line)
     }
 }
 
-LoadResult load(GlobalState &state)
+platform::Task<LoadResult> load(GlobalState &state)
 {
     const QString path = filePath();
     if (path.isEmpty())
-        return LoadResult::NoFolder;
+        co_return LoadResult::NoFolder;
+    // A FIFO or a device there would hold start-up for good.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "klangfeld: %s is not a regular file; starting as on a first run\n", qUtf8Printable(path));
+        co_return LoadResult::CannotOpen;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::CannotOpen;
+        co_return LoadResult::CannotOpen;
     const QStringList lines = splitLines(file.read(maximumFileSize));
+    file.close();
     for (const QString &line : lines) {
         applyLine(state, line);
-        platform::yieldToEventLoop();
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed)
+            break;
     }
-    return LoadResult::Loaded;
+    co_return LoadResult::Loaded;
 }
 
 void applyFirstRunValues(GlobalState &state, qint32 listenerNumber)
@@ -164,6 +173,17 @@ bool save(const GlobalState &state, QString *errorMessage)
         return false;
     }
     return platform::writeFileAtomically(path, serialize(state), errorMessage);
+}
+
+bool EinstellungenSpeichern(QString *reason)
+{
+    QString error;
+    if (save(mdlGlobal, &error))
+        return true;
+    std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
+    if (reason)
+        *reason = error;
+    return false;
 }
 
 } // namespace preferences

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/mdlglobal.h"
+#include "platform/async.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,12 +29,18 @@ void applyLine(GlobalState &state, const QString &line);
 enum class LoadResult { Loaded, CannotOpen, NoFolder };
 
 // Reads the file line by line, letting the event loop run after each line.
-LoadResult load(GlobalState &state);
+// Only a regular file (or a link to one) is read: anything else at the path
+// is reported and counts as a file that cannot be opened.
+platform::Task<LoadResult> load(GlobalState &state);
 
 void applyFirstRunValues(GlobalState &state, qint32 listenerNumber);
 
 // Replaces the file as a whole; on failure the old file stays and the reason
 // is in errorMessage.
 bool save(const GlobalState &state, QString *errorMessage);
+
+// Saves the program-wide variables; a failure keeps the old file, is told on
+// standard error and gives false, with the reason in `reason` when asked for.
+bool EinstellungenSpeichern(QString *reason = nullptr);
 
 } // namespace preferences

@@ -3,9 +3,12 @@
 #include "app/app.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
+#include "platform/dialogs.h"
 #include "platform/filetype.h"
-#include "platform/plugins.h"
+#include "platform/messagebox.h"
+#include "platform/pluginexports.h"
 #include "platform/quitsignals.h"
+#include "settings_ui/captions.h"
 
 #include <QApplication>
 
@@ -15,13 +18,20 @@ void extendPlatform()
     platform::registerFileType({ QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString() });
 }
 
-void startKlangfeld(App &app)
+platform::Task<> startKlangfeld(App &app)
 {
     MenuBar1();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, &App::Close);
+    installWindowCaptions();
+    // Whatever still waits ends first, so nothing runs half-way against the
+    // windows and connections being torn down; then the settings are saved.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&app] {
+        platform::endAllWaits();
+        app.Close();
+    });
     // The settings must be loaded before the main window applies them.
-    app.Open();
-    frmMain()->repaint();
+    co_await app.Open();
+    if (!platform::quitting())
+        frmMain()->repaint();
 }
 
 int runKlangfeld(int argc, char **argv)
@@ -30,14 +40,10 @@ int runKlangfeld(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("klangfeld"));
     QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
     platform::quitOnTerminationSignals();
+    platform::replaceMessageBoxes(platform::windowMessageBoxes());
     extendPlatform();
 
     App app;
     startKlangfeld(app);
-    if (platform::terminationRequested()) {
-        // The signal came before the event loop ran; quit the same orderly way.
-        app.Close();
-        return 0;
-    }
     return QApplication::exec();
 }

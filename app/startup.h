@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 // Brings the program up in its fixed order and runs it until it quits; the
 // result is the process's exit status.
 int runKlangfeld(int argc, char **argv);
@@ -9,5 +11,6 @@ int runKlangfeld(int argc, char **argv);
 void extendPlatform();
 
 // The start-up steps from the application object to the running event loop:
-// menu bar, open handler (settings first), then the main window.
-void startKlangfeld(class App &app);
+// menu bar, open handler (settings first), then the main window. The task
+// ends once the open handler has run to its end.
+platform::Task<> startKlangfeld(class App &app);

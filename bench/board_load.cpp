@@ -11,7 +11,7 @@
 #include "boardserver.h"
 #include "display/frmmain.h"
 #include "platform/controls.h"
-#include "platform/plugins.h"
+#include "platform/pluginexports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

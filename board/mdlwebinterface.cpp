@@ -1,17 +1,14 @@
 #include "board/mdlwebinterface.h"
 
-#include "app/app.h"
 #include "app/mdlglobal.h"
 #include "board/boardconnection.h"
-#include "display/frmmain.h"
-#include "platform/eventloop.h"
+#include "board/boardview.h"
 #include "platform/messagebox.h"
 #include "platform/mysqldatabase.h"
 #include "platform/plugins.h"
+#include "platform/random.h"
 #include "platform/text.h"
 #include "update/mdlwebupdate.h"
-
-#include <QLabel>
 
 namespace mdlWebInterface {
 
@@ -21,25 +18,26 @@ qint32 CountEntriesAll = 0;
 
 namespace {
 
+BoardView *installedView = nullptr;
+
 // Connects through the exported entry point, as every part of the program
 // reaches the database class.
-bool connectThroughEntryPoint(platform::MySQLDatabase *database)
+platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
 {
     const auto connect
         = reinterpret_cast<platform::MySqlDatabaseConnectFunction>(platform::pluginTable().mySqlDatabaseConnect);
-    return connect && connect(database);
+    if (!connect)
+        co_return false;
+    const bool connected = co_await connect(database);
+    co_return connected;
 }
 
 // The main window may be gone while a cycle waits on the server; a cycle
 // never brings it back.
 void setBoardLabels(const QStringList &texts)
 {
-    FrmMain *window = existingFrmMain();
-    if (!window)
-        return;
-    const QList<QLabel *> labels = window->seeModeLabels();
-    for (qsizetype i = 0; i < labels.size(); ++i)
-        labels[i]->setText(texts.value(i));
+    if (BoardView *view = boardView())
+        view->showBoard(texts);
 }
 
 void emptyBoardLabels()
@@ -62,98 +60,132 @@ void showListener(const platform::Record &record)
     });
 }
 
-void runCycle()
+QStringList ownRowValues()
+{
+    return { ownPid(), mdlGlobal.SeeModeNick, mdlGlobal.SeeModeOrt, mdlGlobal.SeeModeLand, mdlGlobal.SeeModeAIMNick,
+        mdlGlobal.CurInterpret, mdlGlobal.CurSong };
+}
+
+// The insert or update of the own row, from the escaped pid, nick, city,
+// country, messenger name, artist and title. initdate comes from the
+// server's clock, the one the purge compares it with, so a copy whose clock
+// or time zone differs is neither purged at once nor kept for hours.
+QString ownRowStatement(const QStringList &values)
+{
+    const QString &pid = values[0];
+    const QString &nick = values[1];
+    const QString &ort = values[2];
+    const QString &land = values[3];
+    const QString &aimnick = values[4];
+    const QString &interpret = values[5];
+    const QString &titel = values[6];
+    const auto value = [](const QString &text) { return u'\'' + text + QStringLiteral("', "); };
+    if (CountEntriesPID == 0) {
+        return QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+                              "Values (")
+            + value(pid) + value(nick) + value(ort) + value(land) + value(aimnick) + QStringLiteral("Now(), ")
+            + value(interpret) + u'\'' + titel + QStringLiteral("');");
+    }
+    return QStringLiteral("Update Klangfeld Set ") + QStringLiteral("nick='") + nick + QStringLiteral("', ")
+        + QStringLiteral("ort='") + ort + QStringLiteral("', ") + QStringLiteral("land='") + land
+        + QStringLiteral("', ") + QStringLiteral("aimnick='") + aimnick + QStringLiteral("', ")
+        + QStringLiteral("initdate=Now(), ") + QStringLiteral("interpret='") + interpret + QStringLiteral("', ")
+        + QStringLiteral("titel='") + titel + QStringLiteral("' ") + QStringLiteral("Where pid='") + pid
+        + QStringLiteral("';");
+}
+
+platform::Task<> runCycle()
 {
     if (mdlGlobal.SeeModeStatus != 1) {
         emptyBoardLabels();
-        return;
+        co_return;
     }
-    if (!openCon()) {
-        closeCon();
-        return;
+    const bool connected = co_await openCon();
+    if (!connected) {
+        co_await closeCon();
+        co_return;
     }
-    CountEntriesPID = countEntries(ownPid());
-    CountEntriesAll = countEntries(QString());
-    SeeModeWrite();
-    SeeModeRead();
-    closeCon();
+    CountEntriesPID = co_await countEntries(ownPid());
+    CountEntriesAll = co_await countEntries(QString());
+    co_await SeeModeWrite();
+    co_await SeeModeRead();
+    co_await closeCon();
 }
 
 } // namespace
 
-void exchangeCycle()
+BoardView *boardView()
+{
+    return installedView;
+}
+
+void installBoardView(BoardView *view)
+{
+    installedView = view;
+}
+
+void removeBoardView(BoardView *view)
+{
+    if (installedView == view)
+        installedView = nullptr;
+}
+
+platform::Task<> exchangeCycle()
 {
     // Waiting on the server, a walk's yield or an open message box lets the
     // timer fire again; a second cycle would replace DB under the first.
     static bool running = false;
     if (running)
-        return;
+        co_return;
     running = true;
-    runCycle();
+    co_await runCycle();
     running = false;
 }
 
-void SeeModeWrite()
+platform::Task<> SeeModeWrite()
 {
-    // initdate comes from the server's clock, the one the purge compares it
-    // with, so a copy whose clock or time zone differs is neither purged at
-    // once nor kept for hours.
-    const QString pid = DB->escaped(ownPid());
-    const QString nick = DB->escaped(mdlGlobal.SeeModeNick);
-    const QString ort = DB->escaped(mdlGlobal.SeeModeOrt);
-    const QString land = DB->escaped(mdlGlobal.SeeModeLand);
-    const QString aimnick = DB->escaped(mdlGlobal.SeeModeAIMNick);
-    const QString interpret = DB->escaped(mdlGlobal.CurInterpret);
-    const QString titel = DB->escaped(mdlGlobal.CurSong);
-    const auto value = [](const QString &text) { return u'\'' + text + QStringLiteral("', "); };
-    QString statement;
-    if (CountEntriesPID == 0) {
-        statement = QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
-                                   "Values (")
-            + value(pid) + value(nick) + value(ort) + value(land) + value(aimnick) + QStringLiteral("Now(), ")
-            + value(interpret) + u'\'' + titel + QStringLiteral("');");
-    } else {
-        statement = QStringLiteral("Update Klangfeld Set ") + QStringLiteral("nick='") + nick + QStringLiteral("', ")
-            + QStringLiteral("ort='") + ort + QStringLiteral("', ") + QStringLiteral("land='") + land
-            + QStringLiteral("', ") + QStringLiteral("aimnick='") + aimnick + QStringLiteral("', ")
-            + QStringLiteral("initdate=Now(), ") + QStringLiteral("interpret='") + interpret + QStringLiteral("', ")
-            + QStringLiteral("titel='") + titel + QStringLiteral("' ") + QStringLiteral("Where pid='") + pid
-            + QStringLiteral("';");
-    }
-    DB->SQLExecute(statement);
+    // A named list: GCC 12 cannot co_await a call that takes a braced list.
+    const QStringList plain = ownRowValues();
+    const QStringList escaped = co_await DB->escaped(plain);
+    co_await DB->SQLExecute(ownRowStatement(escaped));
 }
 
-void SeeModeRead()
+platform::Task<> SeeModeRead()
 {
-    DB->SQLExecute(
+    co_await DB->SQLExecute(
         QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))"));
     if (CountEntriesAll < 2) {
         emptyBoardLabels();
-        return;
+        co_return;
     }
-    const auto records = DB->SQLSelect(
+    const QStringList plain(ownPid());
+    const QStringList pid = co_await DB->escaped(plain);
+    const auto records = co_await DB->SQLSelect(
         QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '")
-        + DB->escaped(ownPid()) + QStringLiteral("' Order By nick Desc;"));
+        + pid.value(0) + QStringLiteral("' Order By nick Desc;"));
     // Rows purged since the count, or a failed query: nobody left to show.
     if (!records || records->isEmpty()) {
         emptyBoardLabels();
-        return;
+        co_return;
     }
-    const qint32 stop = randomWalk(CountEntriesAll - 2, static_cast<qint32>(records->size()));
-    showListener(records->at(stop));
+    const qint32 stop = co_await randomWalk(CountEntriesAll - 2, static_cast<qint32>(records->size()));
+    if (!platform::quitting())
+        showListener(records->at(stop));
 }
 
-qint32 randomWalk(qint32 maxSteps, qint32 recordCount)
+platform::Task<qint32> randomWalk(qint32 maxSteps, qint32 recordCount)
 {
     qint32 steps = 0;
-    while (steps + 1 < recordCount && steps < App::instance()->Zufallszahl(maxSteps)) {
+    while (steps + 1 < recordCount && steps < platform::randomNumber(maxSteps)) {
         ++steps;
-        platform::yieldToEventLoop();
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed)
+            break;
     }
-    return steps;
+    co_return steps;
 }
 
-bool openCon()
+platform::Task<bool> openCon()
 {
     DB = std::make_unique<platform::MySQLDatabase>();
     const BoardConnection &connection = boardConnection();
@@ -161,35 +193,43 @@ bool openCon()
     DB->Host = connection.host;
     DB->UserName = connection.userName;
     DB->Password = connection.password;
-    if (connectThroughEntryPoint(DB.get())) {
-        mdlWebUpdate::TestUpdate(2);
-        return true;
+    const bool connected = co_await connectThroughEntryPoint(DB.get());
+    if (connected) {
+        co_await mdlWebUpdate::TestUpdate(*DB, 2);
+        co_return true;
     }
-    platform::MsgBox(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + DB->ErrorMessage() + u'\n');
-    return false;
+    if (!platform::quitting())
+        co_await platform::MsgBox(
+            QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + DB->ErrorMessage() + u'\n');
+    co_return false;
 }
 
-void closeCon()
+platform::Task<> closeCon()
 {
     if (DB)
-        DB->Close();
+        co_await DB->Close();
 }
 
-qint32 countEntries(const QString &pid)
+platform::Task<qint32> countEntries(const QString &pidArgument)
 {
+    const QString pid = pidArgument;
     if (!DB)
-        return 0;
-    const QString query = pid.isEmpty() ? QStringLiteral("Select Count(id) As Anz From Klangfeld;")
-                                        : QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='")
-            + DB->escaped(pid) + QStringLiteral("';");
-    const auto records = DB->SQLSelect(query);
+        co_return 0;
+    QString query = QStringLiteral("Select Count(id) As Anz From Klangfeld;");
+    if (!pid.isEmpty()) {
+        const QStringList plain(pid);
+        const QStringList escaped = co_await DB->escaped(plain);
+        query = QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='") + escaped.value(0)
+            + QStringLiteral("';");
+    }
+    const auto records = co_await DB->SQLSelect(query);
     if (!records || records->isEmpty())
-        return 0;
+        co_return 0;
     const QVariant count = records->first().value(QStringLiteral("Anz"));
     if (count.isNull())
-        return 0;
+        co_return 0;
     const qint32 value = platform::truncateToInt32(count.toDouble());
-    return value > 0 ? value : 0;
+    co_return value > 0 ? value : 0;
 }
 
 QString ownPid()

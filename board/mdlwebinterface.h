@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -22,27 +24,27 @@ extern qint32 CountEntriesAll;
 
 // Connects to the board; on success runs the version check, on failure tells
 // the user and returns false.
-bool openCon();
-void closeCon();
+platform::Task<bool> openCon();
+platform::Task<> closeCon();
 // Rows whose pid is the given text, or all rows for the empty text; 0 when
 // the count fails.
-qint32 countEntries(const QString &pid);
+platform::Task<qint32> countEntries(const QString &pid);
 
 // One exchange cycle of the main window's timer: with the listening mode on,
 // publishes the own track, purges stale rows and shows another listener;
 // with it off, empties the board labels and touches no database. A cycle
 // that comes while one is still running is skipped.
-void exchangeCycle();
+platform::Task<> exchangeCycle();
 // Inserts or updates the own row, stamped with the server's clock.
-void SeeModeWrite();
+platform::Task<> SeeModeWrite();
 // Purges rows nobody refreshed for three minutes and shows another listener
 // picked by a random walk, or empties the labels when there is none.
-void SeeModeRead();
+platform::Task<> SeeModeRead();
 // The record index where the walk stops: a number from 0 to maxSteps is
 // drawn before every step and the walk goes on while it exceeds the steps
 // taken, never past the last of recordCount records. Lets the event loop
 // run at each step.
-qint32 randomWalk(qint32 maxSteps, qint32 recordCount);
+platform::Task<qint32> randomWalk(qint32 maxSteps, qint32 recordCount);
 
 // The listener identity: the decimal ID immediately followed by the nick.
 QString ownPid();

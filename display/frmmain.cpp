@@ -9,6 +9,7 @@
 #include "nowplaying/trackchange.h"
 #include "platform/controls.h"
 #include "platform/design.h"
+#include "platform/dialogs.h"
 #include "platform/speech.h"
 #include "platform/text.h"
 #include "settings_ui/frmsettings.h"
@@ -19,12 +20,13 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-using platform::design::DesignClass;
 using platform::design::controlList;
+using platform::design::DesignClass;
 using platform::design::PropertyList;
 namespace text = platform::design::staticText;
 namespace win = platform::design::window;
@@ -115,6 +117,14 @@ FrmMain::FrmMain()
     connect(mnuEinstellungen(), &QAction::triggered, this, &FrmMain::mnuEinstellungen_Action);
     platform::design::applyWindow(this, windowList());
     createControls();
+    nowplaying::installTrackView(this);
+    mdlWebInterface::installBoardView(this);
+}
+
+FrmMain::~FrmMain()
+{
+    nowplaying::removeTrackView(this);
+    mdlWebInterface::removeBoardView(this);
 }
 
 void FrmMain::createControls()
@@ -272,19 +282,11 @@ void FrmMain::armFullScreenTimer()
     tmr2FullScreen->setMode(platform::ModeTimer::Single);
 }
 
+// The timers start the tick and the cycle and go on; each runs to its end on
+// its own and reaches this window only through the views it installed.
 void FrmMain::tmrGetCurData_Action()
 {
-    // The queries let the event loop run while they wait, so the timer can fire
-    // again meanwhile; such a tick is skipped rather than stacked up.
-    if (m_trackTickRunning)
-        return;
-    m_trackTickRunning = true;
-    // Closing the window during those waits deletes it; then nothing of it may
-    // be touched when the tick ends.
-    const QPointer<FrmMain> self(this);
     nowplaying::MakeTitel();
-    if (self)
-        m_trackTickRunning = false;
 }
 
 void FrmMain::tmr2FullScreen_Action()
@@ -297,13 +299,56 @@ void FrmMain::tmrExchange_Action()
     mdlWebInterface::exchangeCycle();
 }
 
-bool FrmMain::mnuEinstellungen_Action()
+platform::Task<bool> FrmMain::mnuEinstellungen_Action()
 {
     showNormal();
     platform::design::setContentSize(this, QSize(platform::design::contentSize(this).width(), 600));
     platform::design::setContentSize(this, QSize(800, 600));
-    frmSettings()->ShowModalWithin(this);
-    return false;
+    co_await frmSettings()->ShowModalWithin(this);
+    co_return false;
+}
+
+void FrmMain::showBusy(bool busy)
+{
+    Working->setVisible(busy);
+}
+
+void FrmMain::showTitle(const QString &text)
+{
+    lblAnzeige01->setText(text);
+}
+
+void FrmMain::showArtist(const QString &text)
+{
+    lblAnzeige02->setText(text);
+}
+
+void FrmMain::stopStars()
+{
+    MovieStar->stop();
+}
+
+void FrmMain::showStars(bool visible)
+{
+    MovieStar->setVisible(visible);
+}
+
+void FrmMain::setStarsMovie(int stars)
+{
+    QMovie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
+    MovieStar->setMovie(movies[std::clamp(stars, 1, 5) - 1]());
+}
+
+void FrmMain::playStars()
+{
+    MovieStar->play();
+}
+
+void FrmMain::showBoard(const QStringList &texts)
+{
+    const QList<QLabel *> labels = seeModeLabels();
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        labels[i]->setText(texts.value(i));
 }
 
 FrmMain *frmMain()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "board/boardview.h"
+#include "nowplaying/trackview.h"
+#include "platform/async.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -15,11 +19,12 @@ class MoviePlayer;
 
 // The big-lettering display: title and artist in two large labels, the rating
 // stars, a busy indicator, and the globe with the eight listening-board labels.
-class FrmMain : public QMainWindow
+class FrmMain : public QMainWindow, public nowplaying::TrackView, public mdlWebInterface::BoardView
 {
     Q_OBJECT
 public:
     FrmMain();
+    ~FrmMain() override;
 
     // Controls in creation order; later ones lie in front of earlier ones.
     platform::ModeTimer *tmrGetCurData = nullptr;
@@ -53,7 +58,17 @@ public:
     void tmrGetCurData_Action();
     void tmr2FullScreen_Action();
     void tmrExchange_Action();
-    bool mnuEinstellungen_Action();
+    platform::Task<bool> mnuEinstellungen_Action();
+
+    // What a track tick and an exchange cycle show.
+    void showBusy(bool busy) override;
+    void showTitle(const QString &text) override;
+    void showArtist(const QString &text) override;
+    void stopStars() override;
+    void showStars(bool visible) override;
+    void setStarsMovie(int stars) override;
+    void playStars() override;
+    void showBoard(const QStringList &texts) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,8 +78,6 @@ protected:
 private:
     void createControls();
     void armFullScreenTimer();
-
-    bool m_trackTickRunning = false;
 };
 
 // The one main window, created (and opened) on first use; closing it ends it.

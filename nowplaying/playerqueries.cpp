@@ -1,6 +1,5 @@
 #include "nowplaying/playerqueries.h"
 
-#include "platform/eventloop.h"
 #include "platform/scriptrunner.h"
 
 #include <QCoreApplication>
@@ -12,17 +11,27 @@ namespace nowplaying {
 
 namespace {
 
-QString runScriptByNumber(int number, const QList<platform::Variant> &parameters)
+QStringList toTexts(const QList<platform::Variant> &parameters)
+{
+    QStringList texts;
+    for (const platform::Variant &parameter : parameters)
+        texts << parameter.toText();
+    return texts;
+}
+
+platform::Task<QString> runScriptByNumber(int number, const QList<platform::Variant> &parameters)
 {
     QStringList arguments;
-    for (const platform::Variant &parameter : parameters) {
-        arguments << parameter.toText();
-        platform::yieldToEventLoop();
+    for (const QString &parameter : toTexts(parameters)) {
+        arguments << parameter;
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed)
+            co_return QString();
     }
     const QString path = scriptPath(number);
     if (path.isEmpty())
-        return {};
-    return platform::runScript(path, arguments);
+        co_return QString();
+    co_return co_await platform::runScript(path, arguments);
 }
 
 QChar displayCharacter(char32_t codePoint)
@@ -59,41 +68,46 @@ QString scriptPath(int number)
     return {};
 }
 
-QString AScurInterpret(const QList<platform::Variant> &parameters)
+platform::Task<QString> AScurInterpret(const QList<platform::Variant> &parameters)
 {
     return runScriptByNumber(interpretScriptNumber, parameters);
 }
 
-QString AScurRating(const QList<platform::Variant> &parameters)
+platform::Task<QString> AScurRating(const QList<platform::Variant> &parameters)
 {
     return runScriptByNumber(ratingScriptNumber, parameters);
 }
 
-QString AScurSong(const QList<platform::Variant> &parameters)
+platform::Task<QString> AScurSong(const QList<platform::Variant> &parameters)
 {
     return runScriptByNumber(songScriptNumber, parameters);
 }
 
-QString displayForm(const QString &answer)
+platform::Task<QString> displayForm(const QString &answer)
 {
     QString result;
     result.reserve(answer.size());
     // By code point: a character outside the BMP is one character, one blank.
-    for (const char32_t codePoint : answer.toUcs4()) {
+    const QList<uint> codePoints = answer.toUcs4();
+    for (const char32_t codePoint : codePoints) {
         result += displayCharacter(codePoint);
-        platform::yieldToEventLoop();
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed)
+            co_return QString();
     }
-    return result;
+    co_return result;
 }
 
-QString GetCurSong()
+platform::Task<QString> GetCurSong()
 {
-    return displayForm(AScurSong({}));
+    const QString answer = co_await AScurSong({});
+    co_return co_await displayForm(answer);
 }
 
-QString GetCurInterpret()
+platform::Task<QString> GetCurInterpret()
 {
-    return displayForm(AScurInterpret({}));
+    const QString answer = co_await AScurInterpret({});
+    co_return co_await displayForm(answer);
 }
 
 } // namespace nowplaying

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async.h"
 #include "platform/text.h"
 
 #include <QList>
@@ -23,18 +24,19 @@ QString shippedScriptFolder();
 QString scriptPath(int number);
 
 // Each runs its script with the parameters as arguments, in order (integers
-// as decimal text), and returns its answer; empty when it cannot be run.
-QString AScurInterpret(const QList<platform::Variant> &parameters);
-QString AScurRating(const QList<platform::Variant> &parameters);
-QString AScurSong(const QList<platform::Variant> &parameters);
+// as decimal text, one pass of the event loop after each), and returns its
+// answer; empty when it cannot be run.
+platform::Task<QString> AScurInterpret(const QList<platform::Variant> &parameters);
+platform::Task<QString> AScurRating(const QList<platform::Variant> &parameters);
+platform::Task<QString> AScurSong(const QList<platform::Variant> &parameters);
 
 // "a"-"z" become "A"-"Z", "A"-"Z" stay, every other character (a code point,
 // so an emoji is one) becomes one blank. Yields to the event loop after each
-// character.
-QString displayForm(const QString &answer);
+// character; empty when the program quits meanwhile.
+platform::Task<QString> displayForm(const QString &answer);
 
 // The display forms of the player's title and artist, untrimmed.
-QString GetCurSong();
-QString GetCurInterpret();
+platform::Task<QString> GetCurSong();
+platform::Task<QString> GetCurInterpret();
 
 } // namespace nowplaying

@@ -1,47 +1,74 @@
 #include "nowplaying/trackchange.h"
 
 #include "app/mdlglobal.h"
-#include "display/artwork.h"
-#include "display/frmmain.h"
 #include "nowplaying/playerqueries.h"
-#include "platform/controls.h"
-
-#include <QLabel>
-#include <QPointer>
+#include "nowplaying/trackview.h"
+#include "platform/text.h"
 
 namespace nowplaying {
 
 namespace {
 
+TrackView *installedView = nullptr;
+
 // Texts this long are never put into the labels.
 constexpr qsizetype displayLimit = 32000;
 
-void showTrack(FrmMain *window, const QString &title, const QString &artist)
+platform::Task<> showTrack(const QString &title, const QString &artist)
 {
-    window->lblAnzeige01->setText(QLatin1Char('"') + title.trimmed() + QLatin1Char('"'));
-    window->lblAnzeige02->setText(artist.trimmed());
-    GetCurRating();
+    if (TrackView *view = trackView()) {
+        view->showTitle(QLatin1Char('"') + title.trimmed() + QLatin1Char('"'));
+        view->showArtist(artist.trimmed());
+    }
+    co_await GetCurRating();
+}
+
+platform::Task<> updateTrack()
+{
+    const QString title = co_await GetCurSong();
+    const QString artist = co_await GetCurInterpret();
+    if (platform::quitting() || !NewSong(artist, title))
+        co_return;
+
+    if (TrackView *view = trackView())
+        view->showBusy(true);
+    mdlGlobal.CurSong = title;
+    mdlGlobal.CurInterpret = artist;
+    if (title.size() < displayLimit && artist.size() < displayLimit)
+        co_await showTrack(title, artist);
+    // The rating script let the event loop run: the window may be gone.
+    if (TrackView *view = trackView())
+        view->showBusy(false);
 }
 
 } // namespace
 
-void MakeTitel()
+TrackView *trackView()
 {
-    const QString title = GetCurSong();
-    const QString artist = GetCurInterpret();
-    if (!NewSong(artist, title))
-        return;
+    return installedView;
+}
 
-    // The rating script lets the event loop run; a window closed meanwhile is
-    // deleted and has no busy indicator left to hide.
-    const QPointer<FrmMain> window = frmMain();
-    window->Working->setVisible(true);
-    mdlGlobal.CurSong = title;
-    mdlGlobal.CurInterpret = artist;
-    if (title.size() < displayLimit && artist.size() < displayLimit)
-        showTrack(window, title, artist);
-    if (window)
-        window->Working->setVisible(false);
+void installTrackView(TrackView *view)
+{
+    installedView = view;
+}
+
+void removeTrackView(TrackView *view)
+{
+    if (installedView == view)
+        installedView = nullptr;
+}
+
+platform::Task<> MakeTitel()
+{
+    // The queries wait for the player while the timer goes on; a tick that
+    // comes meanwhile is skipped rather than stacked up.
+    static bool running = false;
+    if (running)
+        co_return;
+    running = true;
+    co_await updateTrack();
+    running = false;
 }
 
 bool NewSong(const QString &artist, const QString &title)
@@ -53,37 +80,32 @@ bool NewSong(const QString &artist, const QString &title)
     return true;
 }
 
-void GetCurRating()
+platform::Task<> GetCurRating()
 {
-    const qint32 rating = platform::truncateToInt32(platform::stringVal(AScurRating({})));
-    platform::MoviePlayer *stars = frmMain()->MovieStar;
-    stars->stop();
-    stars->setVisible(true);
+    const QString answer = co_await AScurRating({});
+    TrackView *view = trackView();
+    if (platform::quitting() || !view)
+        co_return;
+    const qint32 rating = platform::truncateToInt32(platform::stringVal(answer));
+    view->stopStars();
+    view->showStars(true);
     switch (rating) {
     case 0:
-        stars->setVisible(false);
-        stars->setMovie(Stars1());
+        view->showStars(false);
+        view->setStarsMovie(1);
         break;
     case 20:
-        stars->setMovie(Stars1());
-        break;
     case 40:
-        stars->setMovie(Stars2());
-        break;
     case 60:
-        stars->setMovie(Stars3());
-        break;
     case 80:
-        stars->setMovie(Stars4());
-        break;
     case 100:
-        stars->setMovie(Stars5());
+        view->setStarsMovie(rating / 20);
         break;
     default:
         break;
     }
     if (rating > 0)
-        stars->play();
+        view->playStars();
 }
 
 } // namespace nowplaying

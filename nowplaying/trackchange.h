@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 
 // Turning the player's answers into the main window's title, artist and stars.
@@ -8,13 +10,13 @@ namespace nowplaying {
 // Asks for title and artist; when the track has changed, stores it and
 // rewrites the two big labels and the stars, with the busy indicator shown
 // meanwhile. Titles or artists of 32000 characters or more are stored but not
-// shown.
-void MakeTitel();
+// shown. A tick that comes while the previous one still waits is skipped.
+platform::Task<> MakeTitel();
 
 // True when artist " - " title differs from LastSong, which it then becomes.
 bool NewSong(const QString &artist, const QString &title);
 
 // Reads the rating (0 to 100, one star per 20) and sets the star movie.
-void GetCurRating();
+platform::Task<> GetCurRating();
 
 } // namespace nowplaying

@@ -1,35 +1,32 @@
 #include "platform/messagebox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
 namespace platform {
 
 namespace {
 
-class ModalMessageBoxes : public MessageBoxes
+class StandardErrorBoxes : public MessageBoxes
 {
 public:
-    void show(const QString &text) override
+    Task<> show(const QString &text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-            QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        std::fprintf(stderr, "klangfeld: %s\n", qUtf8Printable(text));
+        co_return;
     }
 };
 
 std::unique_ptr<MessageBoxes> &current()
 {
-    static std::unique_ptr<MessageBoxes> boxes = std::make_unique<ModalMessageBoxes>();
+    static std::unique_ptr<MessageBoxes> boxes = std::make_unique<StandardErrorBoxes>();
     return boxes;
 }
 
 } // namespace
 
-void MsgBox(const QString &text)
+Task<> MsgBox(const QString &text)
 {
-    current()->show(text);
+    co_await current()->show(text);
 }
 
 std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes)

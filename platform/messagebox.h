@@ -1,23 +1,27 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace platform {
 
-// The program's modal message boxes with one text and an OK button.
+// The program's message boxes: one text, shown as written, and an OK button.
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
-    // Returns when the user has closed the box.
-    virtual void show(const QString &text) = 0;
+    // Shows the box; the task ends when the user has closed it.
+    virtual Task<> show(const QString &text) = 0;
 };
 
-// Shows a modal message box; the event loop runs while it is open.
-void MsgBox(const QString &text);
-// Puts other message boxes in place (tests record the texts); returns the old ones.
+// Shows a message box and awaits its closing. Without boxes in place (no
+// window system) the text goes to standard error.
+Task<> MsgBox(const QString &text);
+// Puts other message boxes in place (the windows install the real ones, tests
+// record the texts); returns the old ones.
 std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes);
 
 } // namespace platform

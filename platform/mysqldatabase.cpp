@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -10,7 +9,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -27,7 +25,7 @@ const QString connectOptions
     = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=10;MYSQL_OPT_WRITE_TIMEOUT=10");
 // The client's own time-outs end every call well before this; it only
 // guards against a call that hangs beyond them.
-constexpr int callDeadlineMs = 60000;
+constexpr std::chrono::milliseconds callDeadline = 60s;
 constexpr int shutdownDeadlineMs = 15000;
 
 // The thread that runs every blocking client call. It starts at the first
@@ -75,46 +73,18 @@ private:
     QObject *m_worker = nullptr;
 };
 
-// Runs a job on the database thread and waits for its result in a local
-// event loop. Nothing comes back when the job outlives the deadline or the
-// application is quitting.
-template<typename Result> std::optional<Result> runOnDatabaseThread(std::function<Result()> job)
+// Runs a job on the database thread; the result comes back to the awaiting
+// coroutine on the main thread. Nothing comes back when the job outlives the
+// deadline or the program is quitting.
+template<typename Result> Task<std::optional<Result>> runOnDatabaseThread(const std::function<Result()> &job)
 {
     QObject *worker = DatabaseThread::worker();
-    if (!worker)
-        return std::nullopt;
-
-    struct Pending
-    {
-        std::optional<Result> result;
-        QEventLoop *loop = nullptr;
-    };
-    auto pending = std::make_shared<Pending>();
-    QObject *mainThreadContext = QCoreApplication::instance();
+    if (!worker || quitting())
+        co_return std::nullopt;
+    Promise<Result> answer(callDeadline);
     QMetaObject::invokeMethod(
-        worker,
-        [pending, job = std::move(job), mainThreadContext] {
-            Result result = job();
-            QMetaObject::invokeMethod(
-                mainThreadContext,
-                [pending, result = std::move(result)] {
-                    pending->result = result;
-                    if (pending->loop)
-                        pending->loop->quit();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(callDeadlineMs);
-    pending->loop = &loop;
-    loop.exec();
-    pending->loop = nullptr;
-    return pending->result;
+        worker, [deliver = answer.resolverForAnyThread(), job] { deliver(job()); }, Qt::QueuedConnection);
+    co_return co_await answer;
 }
 
 // Fire and forget, for cleaning up where nobody waits for the outcome.
@@ -248,13 +218,13 @@ MySQLDatabase::MySQLDatabase()
     : m_connectionName(nextConnectionName())
 { }
 
-template<typename Result> std::optional<Result> MySQLDatabase::call(std::function<Result()> job)
+template<typename Result> Task<std::optional<Result>> MySQLDatabase::call(const std::function<Result()> &job)
 {
     if (m_givenUp)
-        return std::nullopt;
-    auto result = runOnDatabaseThread<Result>(std::move(job));
+        co_return std::nullopt;
+    auto result = co_await runOnDatabaseThread<Result>(job);
     m_givenUp = !result;
-    return result;
+    co_return result;
 }
 
 MySQLDatabase::~MySQLDatabase()
@@ -262,52 +232,69 @@ MySQLDatabase::~MySQLDatabase()
     postToDatabaseThread([name = m_connectionName] { closeJob(name); });
 }
 
-bool MySQLDatabase::Connect()
+Task<bool> MySQLDatabase::Connect()
 {
     const Connection parameters { DatabaseName, Host, UserName, Password };
-    const auto outcome = call<Outcome>([name = m_connectionName, parameters] { return connectJob(name, parameters); });
+    const std::function<Outcome()> job = [name = m_connectionName, parameters] { return connectJob(name, parameters); };
+    const auto outcome = co_await call<Outcome>(job);
     if (!outcome) {
         m_errorMessage = QStringLiteral("no answer from the database connection");
-        return false;
+        co_return false;
     }
     m_errorMessage = outcome->error;
-    return outcome->ok;
+    co_return outcome->ok;
 }
 
-std::optional<RecordSet> MySQLDatabase::SQLSelect(const QString &query)
+Task<std::optional<RecordSet>> MySQLDatabase::SQLSelect(const QString &query)
 {
-    const auto records
-        = call<std::optional<RecordSet>>([name = m_connectionName, query] { return selectJob(name, query); });
-    return records ? *records : std::nullopt;
+    const std::function<std::optional<RecordSet>()> job
+        = [name = m_connectionName, query] { return selectJob(name, query); };
+    const auto records = co_await call<std::optional<RecordSet>>(job);
+    if (!records)
+        co_return std::nullopt;
+    co_return *records;
 }
 
-bool MySQLDatabase::SQLExecute(const QString &statement)
+Task<bool> MySQLDatabase::SQLExecute(const QString &statement)
 {
-    return call<bool>([name = m_connectionName, statement] { return executeJob(name, statement); }).value_or(false);
+    const std::function<bool()> job = [name = m_connectionName, statement] { return executeJob(name, statement); };
+    const auto done = co_await call<bool>(job);
+    co_return done.value_or(false);
 }
 
-void MySQLDatabase::Close()
+Task<> MySQLDatabase::Close()
 {
     // A given-up connection is not waited for; it closes once the database
     // thread is through with the call it may still run.
     if (m_givenUp) {
         postToDatabaseThread([name = m_connectionName] { closeJob(name); });
-        return;
+        co_return;
     }
-    call<bool>([name = m_connectionName] {
+    const std::function<bool()> job = [name = m_connectionName] {
         closeJob(name);
         return true;
-    });
+    };
+    co_await call<bool>(job);
 }
 
-QString MySQLDatabase::escaped(const QString &value)
+Task<QStringList> MySQLDatabase::escaped(const QStringList &values)
 {
-    return call<QString>([name = m_connectionName, value] { return escapeJob(name, value); }).value_or(QString());
+    const qsizetype count = values.size();
+    const std::function<QStringList()> job = [name = m_connectionName, values] {
+        QStringList result;
+        for (const QString &value : values)
+            result << escapeJob(name, value);
+        return result;
+    };
+    const auto escapedValues = co_await call<QStringList>(job);
+    co_return escapedValues.value_or(QStringList(count, QString()));
 }
 
-bool mySqlDatabaseConnect(MySQLDatabase *database)
+Task<bool> mySqlDatabaseConnect(MySQLDatabase *database)
 {
-    return database && database->Connect();
+    if (!database)
+        co_return false;
+    co_return co_await database->Connect();
 }
 
 } // namespace platform

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -15,12 +19,13 @@ using RecordSet = QList<Record>;
 
 // A connection to a MySQL or MariaDB server. The client library blocks, so
 // every call runs on the program's one database thread, which owns all
-// connections; the caller waits in a local event loop, so the window keeps
+// connections, and is awaited on the main thread, so the window keeps
 // answering. Values come back copied. Connecting gives up after 5 s, reading
 // and writing after 10 s each. A call that goes unanswered (its deadline
 // passed, or the application is quitting and ends every waiting loop) gives
 // the connection up: every later call fails at once and sends nothing, so no
-// statement is built from an answer that never came.
+// statement is built from an answer that never came. The object must outlive
+// the calls awaited on it.
 class MySQLDatabase
 {
 public:
@@ -34,22 +39,22 @@ public:
     QString UserName;
     QString Password;
 
-    bool Connect();
+    Task<bool> Connect();
     QString ErrorMessage() const { return m_errorMessage; }
     // The records of a query; nothing when the query fails.
-    std::optional<RecordSet> SQLSelect(const QString &query);
+    Task<std::optional<RecordSet>> SQLSelect(const QString &query);
     // Runs a statement that returns no records; false when it fails.
-    bool SQLExecute(const QString &statement);
-    void Close();
+    Task<bool> SQLExecute(const QString &statement);
+    Task<> Close();
 
-    // The value as it goes between single quotes in a statement, escaped by
+    // The values as they go between single quotes in a statement, escaped by
     // the client library for the connection's character set (quotes,
-    // backslashes, NUL, line ends). Needs the open connection; without one
-    // it gives the empty text, and the statement fails anyway.
-    QString escaped(const QString &value);
+    // backslashes, NUL, line ends), in one call. Needs the open connection;
+    // without one each is the empty text, and the statement fails anyway.
+    Task<QStringList> escaped(const QStringList &values);
 
 private:
-    template<typename Result> std::optional<Result> call(std::function<Result()> job);
+    template<typename Result> Task<std::optional<Result>> call(const std::function<Result()> &job);
 
     const QString m_connectionName;
     QString m_errorMessage;
@@ -57,7 +62,7 @@ private:
 };
 
 // The exported entry point "MySQLDatabase.Connect() as boolean".
-bool mySqlDatabaseConnect(MySQLDatabase *database);
-using MySqlDatabaseConnectFunction = bool (*)(MySQLDatabase *);
+Task<bool> mySqlDatabaseConnect(MySQLDatabase *database);
+using MySqlDatabaseConnectFunction = Task<bool> (*)(MySQLDatabase *);
 
 } // namespace platform

@@ -11,17 +11,14 @@ using PluginEntryPoint = void (*)();
 inline const QString drawControlIconTypeSetName = QStringLiteral("DrawControl.IconType.Set");
 inline const QString mySqlDatabaseConnectName = QStringLiteral("MySQLDatabase.Connect() as boolean");
 
-// Resolves an exported entry point by its exact name; null when none has it.
-PluginEntryPoint lookupPluginEntryPoint(const QString &name);
-
 struct PluginTable
 {
     PluginEntryPoint drawControlIconTypeSet = nullptr;
     PluginEntryPoint mySqlDatabaseConnect = nullptr;
 };
 
-// Fills the table once at start; later calls change nothing.
-void lookupPluginEntryPoints();
+// The table start-up filled (see pluginexports.h); empty before.
 const PluginTable &pluginTable();
+void setPluginTable(const PluginTable &table);
 
 } // namespace platform

@@ -1,8 +1,7 @@
 #include "platform/quitsignals.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -13,7 +12,6 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = { -1, -1 };
-bool quitRequested = false;
 
 void onSignal(int)
 {
@@ -32,9 +30,6 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
-        quitRequested = true;
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -43,11 +38,6 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-bool terminationRequested()
-{
-    return quitRequested;
 }
 
 } // namespace platform

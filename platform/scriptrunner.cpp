@@ -1,8 +1,6 @@
 #include "platform/scriptrunner.h"
 
-#include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -18,9 +16,8 @@ void startOwnProcessGroup()
     ::setpgid(0, 0);
 }
 
-void killProcessGroup(const QProcess &process)
+void killProcessGroup(qint64 leader)
 {
-    const qint64 leader = process.processId();
     if (leader > 0)
         ::kill(-static_cast<pid_t>(leader), SIGKILL);
 }
@@ -34,6 +31,10 @@ QByteArray withoutTrailingLineEnd(QByteArray output)
     return output;
 }
 
+// A killed script is reported finished at once; this much longer is waited
+// for a process the kernel holds on to.
+constexpr std::chrono::milliseconds afterKillGrace = 500ms;
+
 class ScriptRun
 {
 public:
@@ -45,43 +46,52 @@ public:
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.setChildProcessModifier(startOwnProcessGroup);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { collectOutput(); });
     }
 
+    // The group goes with the run, however it ended: a script that is done
+    // leaves no helper behind (one per tick would pile up), and one that
+    // was abandoned (deadline, quitting) does not outlive the wait.
     ~ScriptRun()
     {
-        // The wait can end early (the application quitting ends every nested
-        // loop); the script must not outlive it.
-        if (m_process.state() != QProcess::NotRunning) {
-            killProcessGroup(m_process);
-            m_process.waitForFinished(1000);
-        }
+        killProcessGroup(m_leader);
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.waitForFinished(100);
     }
 
-    QString answer()
+    Task<QString> answer()
     {
-        QEventLoop loop;
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [this] { collectOutput(); });
-        QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&m_process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        Promise<bool> ended(m_limits.deadline);
+        ended.resolveOn(&m_process, &QProcess::finished, [](auto &&...) { return true; });
+        // A crash is followed by finished; only a start that failed ends here.
+        QObject::connect(&m_process, &QProcess::errorOccurred, &m_process, [ended](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                loop.quit();
+                ended.resolve(false);
         });
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, [this, &loop] { stopForTimeOut(loop); });
-
         m_process.start(QIODevice::ReadOnly);
-        if (m_process.state() == QProcess::NotRunning)
-            return {};
-        deadline.start(m_limits.deadline);
-        loop.exec();
+        m_leader = m_process.processId();
+        if (m_leader <= 0)
+            co_return QString();
+        const std::optional<bool> finished = co_await ended;
+        if (!finished.value_or(false)) {
+            co_await stop();
+            co_return QString();
+        }
         collectOutput();
-        if (m_timedOut)
-            return {};
-        return QString::fromUtf8(withoutTrailingLineEnd(m_output));
+        co_return QString::fromUtf8(withoutTrailingLineEnd(m_output));
     }
 
 private:
+    Task<> stop()
+    {
+        killProcessGroup(m_leader);
+        if (quitting() || m_process.state() == QProcess::NotRunning)
+            co_return;
+        Promise<bool> reaped(afterKillGrace);
+        reaped.resolveOn(&m_process, &QProcess::finished, [](auto &&...) { return true; });
+        co_await reaped;
+    }
+
     void collectOutput()
     {
         const qsizetype room = m_limits.maximumOutputBytes - m_output.size();
@@ -89,32 +99,23 @@ private:
             m_output += m_process.read(room);
         if (m_process.bytesAvailable() > 0) {
             // Past the cap: stop the flood rather than buffer it.
-            killProcessGroup(m_process);
+            killProcessGroup(m_leader);
             m_process.readAll();
         }
-    }
-
-    void stopForTimeOut(QEventLoop &loop)
-    {
-        m_timedOut = true;
-        killProcessGroup(m_process);
-        // Normally the killed script is reported finished at once; one that
-        // the kernel holds on to must not keep the window waiting.
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
     }
 
     ScriptLimits m_limits;
     QProcess m_process;
     QByteArray m_output;
-    bool m_timedOut = false;
+    qint64 m_leader = 0;
 };
 
 } // namespace
 
-QString runScript(const QString &program, const QStringList &arguments, const ScriptLimits &limits)
+Task<QString> runScript(const QString &program, const QStringList &arguments, const ScriptLimits &limits)
 {
     ScriptRun run(program, arguments, limits);
-    return run.answer();
+    co_return co_await run.answer();
 }
 
 } // namespace platform

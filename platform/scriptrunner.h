@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +18,12 @@ struct ScriptLimits
 };
 
 // Runs program directly (no shell; each argument one argv entry) in a process
-// group of its own and waits for it while the event loop keeps running. The
-// answer is its standard output, one trailing line end removed, decoded as
-// UTF-8 (invalid bytes become U+FFFD). A program that cannot start gives the
-// empty text; one still running at the deadline is killed with everything it
-// started and gives the empty text. Standard error is discarded.
-QString runScript(const QString &program, const QStringList &arguments, const ScriptLimits &limits = {});
+// group of its own and awaits it. The answer is its standard output, one
+// trailing line end removed, decoded as UTF-8 (invalid bytes become U+FFFD).
+// A program that cannot start gives the empty text; one still running at the
+// deadline, or when the program quits, is killed with everything it started
+// and gives the empty text. Once it has exited, whatever it left running in
+// its group is ended too. Standard error is discarded.
+Task<QString> runScript(const QString &program, const QStringList &arguments, const ScriptLimits &limits = {});
 
 } // namespace platform

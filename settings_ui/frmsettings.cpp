@@ -1,13 +1,13 @@
 #include "settings_ui/frmsettings.h"
 
-#include "app/app.h"
 #include "app/mdlglobal.h"
+#include "app/preferences.h"
 #include "display/displaystyle.h"
 #include "i18n/multilan.h"
 #include "platform/controls.h"
 #include "platform/design.h"
+#include "platform/dialogs.h"
 #include "platform/drawcontrol.h"
-#include "platform/eventloop.h"
 #include "platform/messagebox.h"
 #include "platform/plugins.h"
 #include "platform/text.h"
@@ -24,6 +24,8 @@
 #include <QPointer>
 
 #include <functional>
+
+using namespace std::chrono_literals;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -320,11 +322,14 @@ void FrmSettings::bindEvents()
     connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
 }
 
-void FrmSettings::Open()
+platform::Task<> FrmSettings::Open()
 {
+    const QPointer<FrmSettings> self(this);
     MultiLanSet();
     lblID->setText(u"("_s + QString::number(mdlGlobal.ID) + u")"_s);
-    fillFontList();
+    const bool listed = co_await fillFontList();
+    if (!listed || !self)
+        co_return;
     QFont sampleFont = lblSchriftbeispiel->font();
     sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
@@ -341,29 +346,53 @@ void FrmSettings::Open()
     txtAIM->setText(mdlGlobal.SeeModeAIMNick);
     cboSprache->addItem(u"Deutsch"_s);
     cboSprache->addItem(u"English"_s);
-    selectLanguage();
+    co_await selectLanguage();
+    if (!self || platform::quitting())
+        co_return;
     m_filled = true;
+    emit filled();
+}
+
+platform::Task<> FrmSettings::untilFilled()
+{
+    if (m_filled)
+        co_return;
+    // Filling ends by itself; the deadline only guards against a font list
+    // that never ends.
+    platform::Promise<bool> done(60s);
+    const auto resolve = [done] { done.resolve(true); };
+    connect(this, &FrmSettings::filled, qApp, resolve, Qt::SingleShotConnection);
+    connect(this, &QObject::destroyed, qApp, resolve, Qt::SingleShotConnection);
+    co_await done;
 }
 
 // Leaves out font number 0, as the window always has; the count is asked
 // anew for every row, since fonts may come and go while the loop yields.
-void FrmSettings::fillFontList()
+// False when the window went or the program quits meanwhile.
+platform::Task<bool> FrmSettings::fillFontList()
 {
+    const QPointer<FrmSettings> self(this);
     QStringList families;
     for (int i = 1; i <= (families = QFontDatabase::families()).size() - 1; ++i) {
         lstSchriftartenliste->addItem(families.at(i));
-        platform::yieldToEventLoop();
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed || !self)
+            co_return false;
     }
+    co_return true;
 }
 
 // When no entry matches, the last one stays selected.
-void FrmSettings::selectLanguage()
+platform::Task<> FrmSettings::selectLanguage()
 {
+    const QPointer<FrmSettings> self(this);
     for (int i = 0; i <= cboSprache->count() - 1; ++i) {
         cboSprache->setCurrentIndex(i);
         if (platform::textEquals(cboSprache->currentText(), mdlGlobal.Sprache))
-            return;
-        platform::yieldToEventLoop();
+            co_return;
+        const bool resumed = co_await platform::yieldToEventLoop();
+        if (!resumed || !self)
+            co_return;
     }
 }
 
@@ -440,7 +469,7 @@ void FrmSettings::txtAIM_TextChange()
         u"aim:goim?screenname="_s + txtAIM->text() + u"&&message=Hi...+Ich+habe+dich+bei+Klangfeld+gesehen."_s);
 }
 
-void FrmSettings::cmdSave_Action()
+platform::Task<> FrmSettings::cmdSave_Action()
 {
     mdlGlobal.SeeModeStatus = chkAllowSeeMode->isChecked() ? 1 : 0;
     mdlGlobal.SeeModeNick = txtNick->text();
@@ -456,15 +485,15 @@ void FrmSettings::cmdSave_Action()
     MultiLanSet();
     if (!nickRuleHolds()) {
         txtNick->setFocus(Qt::OtherFocusReason);
-        return;
+        co_return;
     }
     // A save that failed leaves the window open, so the user can try again
     // once there is room, or discard; the settings stay in force either way.
     QString reason;
-    if (!App::instance()->EinstellungenSpeichern(&reason)) {
-        platform::MsgBox(
+    if (!preferences::EinstellungenSpeichern(&reason)) {
+        co_await platform::MsgBox(
             u"Die Einstellungen konnten nicht gespeichert werden / The settings could not be saved: "_s + reason);
-        return;
+        co_return;
     }
     closeWindow();
 }
@@ -497,17 +526,25 @@ void FrmSettings::reject()
     QDialog::reject();
 }
 
-void FrmSettings::ShowModalWithin(QWidget *parent)
+platform::Task<> FrmSettings::ShowModalWithin(QWidget *parent)
 {
     // Open yields while it fills the controls, so the menu command can come
     // again meanwhile: shown then, the window would offer its unfilled
-    // controls for accepting, and closing it would delete it under Open. The
-    // command that created the instance shows it once it is filled.
-    if (!m_filled)
-        return;
-    setParent(parent, windowFlags());
-    setWindowModality(Qt::WindowModal);
-    exec();
+    // controls for accepting. The first command shows it once it is filled;
+    // others while that one is pending or shown do nothing.
+    if (m_showPending)
+        co_return;
+    m_showPending = true;
+    const QPointer<FrmSettings> self(this);
+    co_await untilFilled();
+    if (!self || !m_filled) {
+        if (self)
+            m_showPending = false;
+        co_return;
+    }
+    co_await platform::showModalWithin(this, parent);
+    if (self)
+        m_showPending = false;
 }
 
 FrmSettings *frmSettings()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -65,15 +67,20 @@ public:
     QGroupBox *grpSprache = nullptr;
     QComboBox *cboSprache = nullptr;
 
-    // Shows the window modally within the given window until it is closed or
-    // hidden; not before Open has filled it.
-    void ShowModalWithin(QWidget *parent);
+    // Shows the window modally within the given window and awaits its
+    // closing; waits first until Open has filled it. A second command while
+    // one is pending or shown does nothing.
+    platform::Task<> ShowModalWithin(QWidget *parent);
 
-    // Fills the controls from the settings; run once per instance.
-    void Open();
+    // Fills the controls from the settings; run once per instance, by the
+    // accessor. The window reports `filled` when it is done.
+    platform::Task<> Open();
+    bool isFilled() const { return m_filled; }
+    // Awaits the end of Open; at once when it is done already.
+    platform::Task<> untilFilled();
 
     bool lstSchriftartenliste_CellClick(int row, int column, int x, int y);
-    void cmdSave_Action();
+    platform::Task<> cmdSave_Action();
     void cmdCancel_Action();
     void cboFontSize_LostFocus();
     bool colorRed_MouseDown(int x, int y);
@@ -88,17 +95,21 @@ public:
 
     void reject() override;
 
+signals:
+    void filled();
+
 private:
     void createControls();
     void bindEvents();
-    void fillFontList();
-    void selectLanguage();
+    platform::Task<bool> fillFontList();
+    platform::Task<> selectLanguage();
     bool takeSwatchColour(const platform::Rectangle *swatch);
     bool nickRuleHolds() const;
     // Ends this instance: the accessor makes a new one on its next use.
     void closeWindow();
 
     bool m_filled = false;
+    bool m_showPending = false;
 };
 
 // The one settings window: the current instance, or a new one (built and

@@ -1,8 +1,9 @@
 #include "app/mdlglobal.h"
 #include "board/boardconnection.h"
 #include "board/mdlwebinterface.h"
+#include "platform/dialogs.h"
 #include "platform/mysqldatabase.h"
-#include "platform/plugins.h"
+#include "platform/pluginexports.h"
 #include "support/boardserver.h"
 #include "support/testwindows.h"
 #include "update/mdlwebupdate.h"
@@ -49,7 +50,6 @@ private:
 
     BoardServer m_server;
     QStringList m_messages;
-    std::unique_ptr<platform::MessageBoxes> m_realBoxes;
 };
 
 void TestBoard::initTestCase()
@@ -57,7 +57,7 @@ void TestBoard::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     platform::lookupPluginEntryPoints();
-    m_realBoxes = platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
+    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
 }
 
 void TestBoard::init()
@@ -72,13 +72,13 @@ void TestBoard::init()
 
 void TestBoard::cleanup()
 {
-    mdlWebInterface::closeCon();
+    QCoro::waitFor(mdlWebInterface::closeCon());
     mdlWebInterface::DB.reset();
 }
 
 bool TestBoard::connectProgram()
 {
-    return mdlWebInterface::openCon() && m_messages.isEmpty();
+    return QCoro::waitFor(mdlWebInterface::openCon()) && m_messages.isEmpty();
 }
 
 void TestBoard::countEntries_data()
@@ -107,7 +107,7 @@ void TestBoard::countEntries()
             QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES (?, '', NOW())"), { pid }));
     }
     QVERIFY(connectProgram());
-    QCOMPARE(mdlWebInterface::countEntries(argument), expected);
+    QCOMPARE(QCoro::waitFor(mdlWebInterface::countEntries(argument)), expected);
     const QString where = argument.isEmpty() ? QString() : QStringLiteral(" Where pid='") + argument + u'\'';
     QVERIFY(m_server.programStatements().contains(
         BoardServer::asLogged(QStringLiteral("Select Count(id) As Anz From Klangfeld") + where + u';')));
@@ -116,11 +116,11 @@ void TestBoard::countEntries()
 void TestBoard::failingCountGivesZeroSilently()
 {
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES ('1A', 'A', NOW())")));
-    QCOMPARE(mdlWebInterface::countEntries(QString()), 0); // no database object yet
+    QCOMPARE(QCoro::waitFor(mdlWebInterface::countEntries(QString())), 0); // no database object yet
     QVERIFY(connectProgram());
-    mdlWebInterface::closeCon();
-    QCOMPARE(mdlWebInterface::countEntries(QString()), 0);
-    QCOMPARE(mdlWebInterface::countEntries(QStringLiteral("1A")), 0);
+    QCoro::waitFor(mdlWebInterface::closeCon());
+    QCOMPARE(QCoro::waitFor(mdlWebInterface::countEntries(QString())), 0);
+    QCOMPARE(QCoro::waitFor(mdlWebInterface::countEntries(QStringLiteral("1A"))), 0);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -149,12 +149,13 @@ void TestBoard::hostileValuesComeBackByteForByte()
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES ('x', '', NOW())")));
     QVERIFY(connectProgram());
 
-    const auto echoed = mdlWebInterface::DB->SQLSelect(
-        QStringLiteral("Select '") + mdlWebInterface::DB->escaped(value) + QStringLiteral("' As v;"));
+    const QString escaped = QCoro::waitFor(mdlWebInterface::DB->escaped(QStringList(value))).value(0);
+    const auto echoed = QCoro::waitFor(
+        mdlWebInterface::DB->SQLSelect(QStringLiteral("Select '") + escaped + QStringLiteral("' As v;")));
     QVERIFY(echoed && echoed->size() == 1);
     QCOMPARE(echoed->first().value(QStringLiteral("v")).toString().toUtf8(), value.toUtf8());
     if (!value.isEmpty())
-        QCOMPARE(mdlWebInterface::countEntries(value), 1);
+        QCOMPARE(QCoro::waitFor(mdlWebInterface::countEntries(value)), 1);
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM Klangfeld")), QStringLiteral("2"));
 }
 
@@ -174,7 +175,7 @@ void TestBoard::accountCannotChangeTheSchema()
 {
     QFETCH(QString, statement);
     QVERIFY(connectProgram());
-    QVERIFY(!mdlWebInterface::DB->SQLExecute(statement));
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::DB->SQLExecute(statement)));
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
                                            "'klangfeld'")),
         QStringLiteral("2"));
@@ -188,8 +189,8 @@ void TestBoard::successfulConnectChecksVersionRowTwoEveryTime()
 {
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '1.0.0', '', '')")));
     for (int cycle = 0; cycle < 3; ++cycle) {
-        QVERIFY(mdlWebInterface::openCon());
-        mdlWebInterface::closeCon();
+        QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+        QCoro::waitFor(mdlWebInterface::closeCon());
     }
     QCOMPARE(m_server.programStatements().count(
                  BoardServer::asLogged(QStringLiteral("Select version From ProjektVersionen Where id = 2;"))),
@@ -219,7 +220,7 @@ void TestBoard::failedConnectTellsTheUser()
     replaceBoardConnection(connection);
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '99.0.0', '', '')")));
 
-    QVERIFY(!mdlWebInterface::openCon());
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::openCon()));
     QCOMPARE(m_messages.size(), 1);
     const QString prefix = QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ");
     const QString &message = m_messages.first();
@@ -256,11 +257,12 @@ void TestBoard::silentServerIsGivenUpWhileTheWindowAnswers()
     QElapsedTimer whole;
     whole.start();
 
-    QVERIFY(!mdlWebInterface::openCon());
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::openCon()));
     qInfo("silent server given up after %lld ms; longest event-loop stall %lld ms over %d ticks", whole.elapsed(),
         longestStall, ticks);
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY(ticks > 0);
+    // A connect that blocked the main thread would stall it for the whole wait.
+    QVERIFY2(longestStall < whole.elapsed() / 2, qPrintable(QString::number(longestStall)));
     qDeleteAll(held);
 }
 
@@ -318,7 +320,7 @@ void TestBoard::versionCheck()
     QFETCH(QVariantList, row);
     QFETCH(QString, message);
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (?, ?, ?, ?)"), row));
-    QVERIFY(mdlWebInterface::openCon());
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
     QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList { message });
     QCOMPARE(mdlWebUpdate::VersionGetestet, !message.isEmpty());
 }
@@ -327,8 +329,8 @@ void TestBoard::newerVersionIsReportedOncePerRun()
 {
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '1.0.1', 'n', 'b')")));
     for (int cycle = 0; cycle < 3; ++cycle) {
-        QVERIFY(mdlWebInterface::openCon());
-        mdlWebInterface::closeCon();
+        QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+        QCoro::waitFor(mdlWebInterface::closeCon());
     }
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("ProjektVersionen")),
@@ -345,7 +347,7 @@ void TestBoard::versionNoticeShowsMarkupAsWritten()
     const QString bemerkung = QStringLiteral("<a href=\"http://127.0.0.1/\">link</a>");
     QVERIFY(m_server.exec(
         QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '1.0.1', ?, ?)"), { whatsnew, bemerkung }));
-    auto recorded = platform::replaceMessageBoxes(std::move(m_realBoxes));
+    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
     QString shown;
     Qt::TextFormat format = Qt::RichText;
     whenShown([] { return static_cast<QWidget *>(QApplication::activeModalWidget()); },
@@ -356,8 +358,8 @@ void TestBoard::versionNoticeShowsMarkupAsWritten()
             format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
         });
-    QVERIFY(mdlWebInterface::openCon());
-    m_realBoxes = platform::replaceMessageBoxes(std::move(recorded));
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+    platform::replaceMessageBoxes(std::move(recorded));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown,
         QStringLiteral("Neu Programmversion / new Version available: 1.0.1\r\r") + whatsnew + QStringLiteral("\r\r")

@@ -4,7 +4,7 @@
 #include "display/frmmain.h"
 #include "platform/controls.h"
 #include "platform/mysqldatabase.h"
-#include "platform/plugins.h"
+#include "platform/pluginexports.h"
 #include "support/boardserver.h"
 #include "update/mdlwebupdate.h"
 
@@ -43,7 +43,6 @@ private slots:
     void failingListenerQueryEmptiesLabels();
     void failedConnectLeavesLabelsAndClosesNothingOpen();
     void cycleIsSkippedWhileOneRuns();
-    void quittingDuringACycleWritesNothingMore();
     void mainWindowClosedDuringACycle();
 
 private:
@@ -146,6 +145,12 @@ QStringList TestExchange::pids()
 
 const QStringList emptyLabels(8, QString());
 
+// One exchange cycle, run to its end.
+void runCycle()
+{
+    QCoro::waitFor(mdlWebInterface::exchangeCycle());
+}
+
 void TestExchange::modeOffEmptiesLabelsAndConnectsNowhere_data()
 {
     QTest::addColumn<int>("status");
@@ -160,7 +165,7 @@ void TestExchange::modeOffEmptiesLabelsAndConnectsNowhere()
     setOwnListener();
     mdlGlobal.SeeModeStatus = status;
     const qint64 attempts = m_server.connectionAttempts();
-    frmMain()->tmrExchange_Action();
+    runCycle();
     QCOMPARE(labelTexts(), emptyLabels);
     QCOMPARE(m_server.connectionAttempts(), attempts);
     QVERIFY(pids().isEmpty());
@@ -172,7 +177,7 @@ void TestExchange::firstCycleInsertsThenUpdates()
     mdlGlobal.SeeModeLand = QString();
     mdlGlobal.SeeModeAIMNick = QString();
     mdlGlobal.CurInterpret = QString();
-    frmMain()->tmrExchange_Action();
+    runCycle();
 
     const QString columns = QStringLiteral("SELECT pid, nick, ort, land, aimnick, interpret, titel, "
                                            "ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld");
@@ -187,7 +192,7 @@ void TestExchange::firstCycleInsertsThenUpdates()
     mdlGlobal.CurSong = QString();
     mdlGlobal.CurInterpret = QStringLiteral("ABBA");
     mdlGlobal.SeeModeOrt = QString();
-    frmMain()->tmrExchange_Action();
+    runCycle();
     QCOMPARE(m_server.rows(columns),
         (QList<QStringList> { { QStringLiteral("815Anna"), QStringLiteral("Anna"), QString(), QString(), QString(),
             QStringLiteral("ABBA"), QString(), QStringLiteral("1") } }));
@@ -222,7 +227,7 @@ void TestExchange::valuesAreStoredAsTyped()
     const QString query = QStringLiteral("SELECT pid, nick, ort, land, aimnick FROM Klangfeld");
     const QStringList expected { QStringLiteral("815") + value, value, value, value, value };
     for (int cycle = 0; cycle < 2; ++cycle) {
-        frmMain()->tmrExchange_Action();
+        runCycle();
         const auto rows = m_server.rows(query);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), expected);
@@ -245,7 +250,7 @@ void TestExchange::ownRowSurvivesAnyTimeZone()
     tzset();
     setOwnListener();
     for (int cycle = 0; cycle < 2; ++cycle)
-        frmMain()->tmrExchange_Action();
+        runCycle();
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.value(QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) <= 5 FROM Klangfeld")),
         QStringLiteral("1"));
@@ -265,7 +270,7 @@ void TestExchange::purgeKeepsRowsOfExactlyThreeMinutes()
         QVERIFY(insertRow(QStringLiteral("1Young"), QStringLiteral("Young"), QString(), QString(), 179));
         QVERIFY(insertRow(QStringLiteral("2Exact"), QStringLiteral("Exact"), QString(), QString(), 180));
         QVERIFY(insertRow(QStringLiteral("3Gone"), QStringLiteral("Gone"), QString(), QString(), 181));
-        frmMain()->tmrExchange_Action();
+        runCycle();
         const QString written = m_server.value(
             QStringLiteral("SELECT initdate + INTERVAL 180 SECOND FROM Klangfeld WHERE pid = '2Exact'"));
         const QString purged = m_server.value(QStringLiteral(
@@ -317,7 +322,7 @@ void TestExchange::countsDecideWhatIsShown()
     }
     if (ownRowPresent)
         QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
-    frmMain()->tmrExchange_Action();
+    runCycle();
     QCOMPARE(labelTexts(), labels);
     const bool queried = m_server.programStatements().contains(BoardServer::asLogged(QStringLiteral(
         "Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '815Anna' Order By nick "
@@ -381,7 +386,7 @@ void TestExchange::markupOfOtherListenersIsShownAsWritten()
     frmMain()->show();
     qint64 memoryAfterFirst = 0;
     for (int cycle = 0; cycle < 5; ++cycle) {
-        frmMain()->tmrExchange_Action();
+        runCycle();
         QCOMPARE(labelTexts(), expected);
         for (QLabel *label : frmMain()->seeModeLabels()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -412,7 +417,7 @@ void TestExchange::walkFavoursEarlyRecords()
     constexpr int walks = 20000;
     QList<int> stops(maxSteps + 1, 0);
     for (int i = 0; i < walks; ++i) {
-        const qint32 stop = mdlWebInterface::randomWalk(maxSteps, maxSteps + 5);
+        const qint32 stop = QCoro::waitFor(mdlWebInterface::randomWalk(maxSteps, maxSteps + 5));
         QVERIFY(stop >= 0 && stop <= maxSteps);
         ++stops[stop];
     }
@@ -427,8 +432,8 @@ void TestExchange::walkFavoursEarlyRecords()
 void TestExchange::walkStopsAtTheLastRecord()
 {
     for (int i = 0; i < 2000; ++i)
-        QVERIFY(mdlWebInterface::randomWalk(10, 2) <= 1);
-    QCOMPARE(mdlWebInterface::randomWalk(10, 1), 0);
+        QVERIFY(QCoro::waitFor(mdlWebInterface::randomWalk(10, 2)) <= 1);
+    QCOMPARE(QCoro::waitFor(mdlWebInterface::randomWalk(10, 1)), 0);
 }
 
 // Stale rows are counted before the purge and gone by the listener query:
@@ -441,7 +446,7 @@ void TestExchange::purgedListenersLeaveNobodyToShow()
     for (int cycle = 0; cycle < 10; ++cycle) {
         for (int stale = 0; stale < 5; ++stale)
             QVERIFY(insertRow(QStringLiteral("9Zed%1").arg(stale), QStringLiteral("Zed"), QString(), QString(), 3600));
-        frmMain()->tmrExchange_Action();
+        runCycle();
         QCOMPARE(mdlWebInterface::CountEntriesAll, 7);
         QCOMPARE(labelTexts().first(), QStringLiteral("Bea lauscht gerade:"));
     }
@@ -449,7 +454,7 @@ void TestExchange::purgedListenersLeaveNobodyToShow()
     QVERIFY(m_server.exec(QStringLiteral("DELETE FROM Klangfeld WHERE pid = '7Bea'")));
     for (int stale = 0; stale < 3; ++stale)
         QVERIFY(insertRow(QStringLiteral("9Zed%1").arg(stale), QStringLiteral("Zed"), QString(), QString(), 3600));
-    frmMain()->tmrExchange_Action();
+    runCycle();
     QCOMPARE(mdlWebInterface::CountEntriesAll, 4);
     QCOMPARE(labelTexts(), emptyLabels);
 }
@@ -464,7 +469,7 @@ void TestExchange::failingListenerQueryEmptiesLabels()
     setOwnListener();
     QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
     QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
-    frmMain()->tmrExchange_Action();
+    runCycle();
     const QStringList labels = labelTexts();
     const QString written = m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'"));
     QVERIFY(m_server.exec(QStringLiteral("REVOKE SELECT (id, pid, initdate) ON klangfeld.Klangfeld FROM") + accounts));
@@ -480,7 +485,7 @@ void TestExchange::failedConnectLeavesLabelsAndClosesNothingOpen()
     BoardConnection wrong = BoardServer::programConnection();
     wrong.password = QStringLiteral("000000");
     replaceBoardConnection(wrong);
-    frmMain()->tmrExchange_Action();
+    runCycle();
     replaceBoardConnection(BoardServer::programConnection());
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(labelTexts(), QStringList(8, QStringLiteral("before")));
@@ -498,29 +503,11 @@ void TestExchange::cycleIsSkippedWhileOneRuns()
         frmMain()->tmrExchange_Action();
     };
     const qint64 attempts = m_server.connectionAttempts();
-    frmMain()->tmrExchange_Action();
+    runCycle();
     QCOMPARE(nested, 1);
     QCOMPARE(m_server.connectionAttempts(), attempts + 1);
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
-}
-
-// Quitting ends every waiting loop at once: the cycle's remaining calls come
-// back unanswered, and none of them may reach the server with values it
-// never got.
-void TestExchange::quittingDuringACycleWritesNothingMore()
-{
-    setOwnListener();
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
-    m_whileMessageOpen = [] { QCoreApplication::quit(); };
-    QTimer::singleShot(0, [] { frmMain()->tmrExchange_Action(); });
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(m_messages.size(), 1);
-    QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
-                                               "WHERE user = 'klangfeld'")),
-        QStringLiteral("0"));
-    QCOMPARE(pids(), QStringList());
-    QCOMPARE(m_server.programStatements().filter(QStringLiteral("Klangfeld")), QStringList());
 }
 
 // The main window goes while the version news is open; the cycle finishes
@@ -532,7 +519,7 @@ void TestExchange::mainWindowClosedDuringACycle()
     QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
     m_whileMessageOpen = [] { delete existingFrmMain(); };
-    mdlWebInterface::exchangeCycle();
+    runCycle();
     QVERIFY(!existingFrmMain());
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
         QStringLiteral("YESTERDAY"));

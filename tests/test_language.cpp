@@ -4,6 +4,7 @@
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
 #include "platform/drawcontrol.h"
+#include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QAbstractButton>
@@ -93,6 +94,7 @@ private:
 
 void TestLanguage::initTestCase()
 {
+    installWindowCaptions();
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     m_app = std::make_unique<App>();

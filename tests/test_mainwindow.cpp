@@ -363,7 +363,7 @@ void TestMainWindow::settingsCommandLeavesFullScreen()
             wasNormalWhenShown = !frmMain()->isFullScreen();
             settings->findChild<platform::DrawControl *>(QStringLiteral("cmdCancel"))->click();
         });
-    QCOMPARE(frmMain()->mnuEinstellungen_Action(), false);
+    QCOMPARE(QCoro::waitFor(frmMain()->mnuEinstellungen_Action()), false);
     QVERIFY(wasNormalWhenShown);
     QTRY_COMPARE(contentSize(), QSize(800, 600));
 }

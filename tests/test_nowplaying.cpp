@@ -148,10 +148,10 @@ void TestNowPlaying::displayForm()
 {
     QFETCH(QString, answer);
     QFETCH(QString, expected);
-    QCOMPARE(nowplaying::displayForm(answer), expected);
+    QCOMPARE(QCoro::waitFor(nowplaying::displayForm(answer)), expected);
 }
 
-using Bridge = QString (*)(const QList<platform::Variant> &);
+using Bridge = platform::Task<QString> (*)(const QList<platform::Variant> &);
 Q_DECLARE_METATYPE(Bridge)
 Q_DECLARE_METATYPE(QList<platform::Variant>)
 
@@ -181,14 +181,14 @@ void TestNowPlaying::bridgesPassParametersInOrder()
     for (const char *number : { "168", "169", "170" })
         QVERIFY(writeScript(dataFile(QString::fromLatin1(number)),
             QByteArray("printf ") + number + "; for a in \"$@\"; do printf '[%s]' \"$a\"; done"));
-    QCOMPARE(bridge(parameters), expected);
+    QCOMPARE(QCoro::waitFor(bridge(parameters)), expected);
 }
 
 void TestNowPlaying::userScriptsComeFirstThenShippedOnes()
 {
     answer("Own", "", "");
     QCOMPARE(scriptPath(songScriptNumber), dataFile(QStringLiteral("170")));
-    QCOMPARE(AScurSong({}), QStringLiteral("Own"));
+    QCOMPARE(QCoro::waitFor(AScurSong({})), QStringLiteral("Own"));
 
     QVERIFY(QFile::remove(dataFile(QStringLiteral("170"))));
     const QFileInfo shipped(scriptPath(songScriptNumber));
@@ -203,7 +203,7 @@ void TestNowPlaying::unrunnableUserScriptAnswersEmpty()
     QVERIFY(QFile::remove(dataFile(QStringLiteral("170"))));
     QVERIFY(writeData(dataFile(QStringLiteral("170")), "#!/bin/sh\necho mine\n"));
     QCOMPARE(scriptPath(songScriptNumber), dataFile(QStringLiteral("170")));
-    QCOMPARE(AScurSong({}), QString());
+    QCOMPARE(QCoro::waitFor(AScurSong({})), QString());
 }
 
 void TestNowPlaying::newTrackIsShown_data()
@@ -245,7 +245,7 @@ void TestNowPlaying::newTrackIsShown()
     VisibilityRecorder working;
     window->Working->installEventFilter(&working);
 
-    MakeTitel();
+    QCoro::waitFor(MakeTitel());
 
     QCOMPARE(mdlGlobal.CurSong, curSong);
     QCOMPARE(mdlGlobal.CurInterpret, QString(lastSong).section(QStringLiteral(" - "), 0, 0));
@@ -274,7 +274,7 @@ void TestNowPlaying::unchangedTrackTouchesNothing()
     QFETCH(QByteArray, secondTitle);
     FrmMain *window = frmMain();
     answer(firstTitle, "Artist", "60");
-    MakeTitel();
+    QCoro::waitFor(MakeTitel());
     QCOMPARE(ratingQueries(), 1);
 
     // Marks on everything the display work would change.
@@ -287,7 +287,7 @@ void TestNowPlaying::unchangedTrackTouchesNothing()
     window->Working->installEventFilter(&working);
     answer(secondTitle, "artist", "100");
 
-    MakeTitel();
+    QCoro::waitFor(MakeTitel());
 
     QCOMPARE(mdlGlobal.LastSong, stored.LastSong);
     QCOMPARE(mdlGlobal.CurSong, stored.CurSong);
@@ -332,7 +332,7 @@ void TestNowPlaying::ratingSetsTheStars()
     player->setVisible(false);
     answer("Title", "Artist", rating);
 
-    MakeTitel();
+    QCoro::waitFor(MakeTitel());
 
     QCOMPARE(player->isVisible(), visible);
     QCOMPARE(player->movie(), starsMovie(stars));
@@ -361,7 +361,7 @@ void TestNowPlaying::overlongTextsAreStoredButNotShown()
     VisibilityRecorder working;
     window->Working->installEventFilter(&working);
 
-    MakeTitel();
+    QCoro::waitFor(MakeTitel());
 
     QCOMPARE(mdlGlobal.CurSong, QString(titleLength, QLatin1Char('T')));
     QCOMPARE(mdlGlobal.CurInterpret, QString(artistLength, QLatin1Char('A')));
@@ -388,7 +388,7 @@ void TestNowPlaying::tickIsSkippedWhileThePreviousOneWaits()
     });
     ticker.start(20);
 
-    window->tmrGetCurData_Action();
+    QCoro::waitFor(MakeTitel());
     ticker.stop();
 
     QVERIFY(ticksMeanwhile > 0);
@@ -404,10 +404,9 @@ void TestNowPlaying::windowClosedDuringATick_data()
     QTest::addColumn<QByteArray>("itsAnswer");
     QTest::addColumn<QString>("titleInTheNextWindow");
 
-    // Closed while the title is asked for, the window is gone before the track
-    // is shown: the next one shows it.
+    // The tick goes on without the window and never brings one back.
     QTest::newRow("while asking for the title")
-        << QStringLiteral("170") << QByteArray("After Close") << QStringLiteral("\"AFTER CLOSE\"");
+        << QStringLiteral("170") << QByteArray("After Close") << QStringLiteral("...");
     QTest::newRow("while asking for the rating") << QStringLiteral("169") << QByteArray("60") << QStringLiteral("...");
 }
 
@@ -431,9 +430,10 @@ void TestNowPlaying::windowClosedDuringATick()
 
     // Run under a sanitizer, this also shows that the tick leaves the deleted
     // window alone.
-    closed->tmrGetCurData_Action();
+    QCoro::waitFor(MakeTitel());
 
     QVERIFY(closed.isNull());
+    QVERIFY(!existingFrmMain());
     FrmMain *window = frmMain();
     window->tmrGetCurData->setMode(platform::ModeTimer::Off);
     QCOMPARE(window->lblAnzeige01->text(), titleInTheNextWindow);

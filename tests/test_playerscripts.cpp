@@ -19,7 +19,7 @@ QString shippedScript(int number)
 
 QString ask(int number)
 {
-    return platform::runScript(shippedScript(number), {});
+    return QCoro::waitFor(platform::runScript(shippedScript(number), {}));
 }
 
 // Stands in for playerctl: the players and their metadata come from files
@@ -196,7 +196,7 @@ void TestPlayerScripts::realPlayerIsShown()
     mdlGlobal = {};
     FrmMain *window = frmMain();
     window->tmrGetCurData->setMode(platform::ModeTimer::Off);
-    window->tmrGetCurData_Action();
+    QCoro::waitFor(MakeTitel());
     QCOMPARE(window->lblAnzeige01->text(), QStringLiteral("\"BLUE MORNING\""));
     QCOMPARE(window->lblAnzeige02->text(), QStringLiteral("BJ RK"));
     QVERIFY(window->MovieStar->isHidden());

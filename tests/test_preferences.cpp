@@ -144,23 +144,23 @@ void TestPreferences::loadsLines()
     QFETCH(QString, expected);
     writeFile(contents);
     GlobalState state;
-    QCOMPARE(preferences::load(state), preferences::LoadResult::Loaded);
+    QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::Loaded);
     QCOMPARE(field(state, variable), expected);
 }
 
 void TestPreferences::missingFileIsAFirstRunEmptyFileIsNot()
 {
     GlobalState state;
-    QCOMPARE(preferences::load(state), preferences::LoadResult::CannotOpen);
+    QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::CannotOpen);
     writeFile(QByteArray());
-    QCOMPARE(preferences::load(state), preferences::LoadResult::Loaded);
+    QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::Loaded);
 }
 
 void TestPreferences::emptyFileSavesZeroValues()
 {
     writeFile(QByteArray());
     GlobalState state;
-    preferences::load(state);
+    QCoro::waitFor(preferences::load(state));
     QCOMPARE(preferences::serialize(state), QByteArray("#0 0\r#1 0\r#2 \r#3 \r#4 \r#5 0\r#6 \r#7 \r#8 \r#9 \r#A \r"));
 }
 
@@ -177,7 +177,7 @@ void TestPreferences::lineBreakInAValueCannotSetAnotherKey()
     QVERIFY(!readFile().contains('\n'));
 
     GlobalState loaded;
-    QCOMPARE(preferences::load(loaded), preferences::LoadResult::Loaded);
+    QCOMPARE(QCoro::waitFor(preferences::load(loaded)), preferences::LoadResult::Loaded);
     QCOMPARE(loaded.SeeModeStatus, 0);
     QCOMPARE(loaded.ID, 17345);
     QCOMPARE(loaded.SeeModeNick, QStringLiteral("Max #5 1"));
@@ -190,7 +190,7 @@ void TestPreferences::startCountGrowsByOneAtEachLoad()
     writeFile(firstRunFile);
     for (int expected : { 2, 3 }) {
         GlobalState state;
-        QCOMPARE(preferences::load(state), preferences::LoadResult::Loaded);
+        QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::Loaded);
         QCOMPARE(state.Programmaufrufe, double(expected));
         QString error;
         QVERIFY(preferences::save(state, &error));

@@ -5,7 +5,15 @@
 
 #include <csignal>
 
-using platform::runScript;
+namespace {
+
+// Awaits the script as a test can: in a loop of its own.
+QString run(const QString &program, const QStringList &arguments, const platform::ScriptLimits &limits = {})
+{
+    return QCoro::waitFor(platform::runScript(program, arguments, limits));
+}
+
+} // namespace
 
 class TestScriptRunner : public QObject
 {
@@ -20,6 +28,8 @@ private slots:
     void hangingScriptIsKilledWhileTheEventLoopRuns();
     void childrenOfAKilledScriptAreKilledToo();
     void exitingScriptIsNotHeldUpByAChildKeepingItsOutputOpen();
+    void helperLeftBehindEndsWithTheScript_data();
+    void helperLeftBehindEndsWithTheScript();
     void outputIsCapped_data();
     void outputIsCapped();
 
@@ -81,7 +91,7 @@ void TestScriptRunner::answer()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, expected);
-    QCOMPARE(runScript(script(body), {}), expected);
+    QCOMPARE(run(script(body), {}), expected);
 }
 
 void TestScriptRunner::argumentsReachTheProgramUnchanged()
@@ -89,7 +99,7 @@ void TestScriptRunner::argumentsReachTheProgramUnchanged()
     const QString printer = script("for a in \"$@\"; do printf '[%s]' \"$a\"; done");
     const QStringList arguments = { QStringLiteral("7"), QStringLiteral("x"), QString(),
         QStringLiteral("a b; rm -rf \"$HOME\" *"), QStringLiteral("Björk") };
-    QCOMPARE(runScript(printer, arguments), QStringLiteral("[7][x][][a b; rm -rf \"$HOME\" *][Björk]"));
+    QCOMPARE(run(printer, arguments), QStringLiteral("[7][x][][a b; rm -rf \"$HOME\" *][Björk]"));
 }
 
 void TestScriptRunner::programThatCannotStartAnswersEmpty_data()
@@ -106,7 +116,7 @@ void TestScriptRunner::programThatCannotStartAnswersEmpty_data()
 void TestScriptRunner::programThatCannotStartAnswersEmpty()
 {
     QFETCH(QString, program);
-    QCOMPARE(runScript(program, {}), QString());
+    QCOMPARE(run(program, {}), QString());
 }
 
 void TestScriptRunner::hangingScriptIsKilledWhileTheEventLoopRuns()
@@ -118,7 +128,7 @@ void TestScriptRunner::hangingScriptIsKilledWhileTheEventLoopRuns()
     ticker.start(50);
 
     // Printed before the hang, but a killed script counts as no answer.
-    QCOMPARE(runScript(hanging, {}), QString());
+    QCOMPARE(run(hanging, {}), QString());
     QVERIFY(ticksMeanwhile > 0);
 }
 
@@ -127,7 +137,7 @@ void TestScriptRunner::childrenOfAKilledScriptAreKilledToo()
     const QString pidFile = m_dir.filePath(QStringLiteral("child.pid"));
     const QString wrapper = script("sleep 30 & echo $! > '" + pidFile.toUtf8() + "'; wait");
 
-    QCOMPARE(runScript(wrapper, {}), QString());
+    QCOMPARE(run(wrapper, {}), QString());
     const qint64 child = pidFrom(pidFile);
     QVERIFY(child > 0);
     QTRY_VERIFY(isGoneOrZombie(child));
@@ -140,10 +150,37 @@ void TestScriptRunner::exitingScriptIsNotHeldUpByAChildKeepingItsOutputOpen()
 
     // Had the runner waited for the pipe to close, the deadline would have
     // killed the script and the answer would be empty.
-    QCOMPARE(runScript(leaver, {}), QStringLiteral("done"));
-    const qint64 child = pidFrom(pidFile);
-    if (child > 0)
-        ::kill(static_cast<pid_t>(child), SIGKILL);
+    QCOMPARE(run(leaver, {}), QStringLiteral("done"));
+}
+
+void TestScriptRunner::helperLeftBehindEndsWithTheScript_data()
+{
+    QTest::addColumn<QByteArray>("starter");
+    QTest::addColumn<bool>("survives");
+    // One such helper per tick would pile up by the thousand in a day.
+    QTest::newRow("left in the script's group") << QByteArray() << false;
+    QTest::newRow("detached with setsid") << QByteArray("setsid") << true;
+}
+
+void TestScriptRunner::helperLeftBehindEndsWithTheScript()
+{
+    QFETCH(QByteArray, starter);
+    QFETCH(bool, survives);
+    const QString pidFile = m_dir.filePath(QStringLiteral("helper.pid"));
+    QFile::remove(pidFile);
+    const QByteArray helperBody = "sh -c 'echo $$ > \"" + pidFile.toUtf8() + "\"; exec sleep 30'";
+    const QByteArray untilItRuns = "while [ ! -s \"" + pidFile.toUtf8() + "\" ]; do sleep 0.01; done";
+    QCOMPARE(
+        run(script(starter + ' ' + helperBody + " & " + untilItRuns + "; printf 'done'"), {}), QStringLiteral("done"));
+    const qint64 helper = pidFrom(pidFile);
+    QVERIFY(helper > 0);
+    if (survives) {
+        QTest::qWait(200);
+        QVERIFY(!isGoneOrZombie(helper));
+        ::kill(static_cast<pid_t>(helper), SIGKILL);
+    } else {
+        QTRY_VERIFY(isGoneOrZombie(helper));
+    }
 }
 
 void TestScriptRunner::outputIsCapped_data()
@@ -161,7 +198,7 @@ void TestScriptRunner::outputIsCapped()
     QFETCH(QByteArray, start);
     const platform::ScriptLimits limits;
 
-    const QString answer = runScript(script(body), {}, limits);
+    const QString answer = run(script(body), {}, limits);
     QVERIFY(answer.startsWith(QString::fromLatin1(start)));
     QVERIFY(answer.size() <= limits.maximumOutputBytes);
     QVERIFY(answer.size() >= limits.maximumOutputBytes - 1);

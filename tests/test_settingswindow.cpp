@@ -5,7 +5,8 @@
 #include "platform/controls.h"
 #include "platform/drawcontrol.h"
 #include "platform/messagebox.h"
-#include "platform/plugins.h"
+#include "platform/pluginexports.h"
+#include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
 #include "support/fullfilesystem.h"
 
@@ -62,7 +63,11 @@ public:
     explicit RecordingBoxes(QStringList *texts)
         : m_texts(texts)
     { }
-    void show(const QString &text) override { m_texts->append(text); }
+    platform::Task<> show(const QString &text) override
+    {
+        m_texts->append(text);
+        co_return;
+    }
 
 private:
     QStringList *m_texts;
@@ -113,6 +118,7 @@ private:
 
 void TestSettingsWindow::initTestCase()
 {
+    installWindowCaptions();
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     platform::lookupPluginEntryPoints();
@@ -412,7 +418,7 @@ void TestSettingsWindow::swatchThenAcceptStoresTheColour()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
     mdlGlobal = {};
-    QCOMPARE(preferences::load(mdlGlobal), preferences::LoadResult::Loaded);
+    QCOMPARE(QCoro::waitFor(preferences::load(mdlGlobal)), preferences::LoadResult::Loaded);
     QCOMPARE(platform::variantToColor(mdlGlobal.Schriftfarbe), colour);
     QCOMPARE(sampleColour(frmSettings()), colour);
 }
@@ -633,7 +639,7 @@ void TestSettingsWindow::firstRunEndToEnd()
     });
     driver.start();
 
-    m_app->Open();
+    QCoro::waitFor(m_app->Open());
     QVERIFY(driven);
     QVERIFY(seen.modalOverMain);
     QCOMPARE(seen.nick, u"-"_s);
@@ -675,6 +681,9 @@ void TestSettingsWindow::menuCommandWhileTheWindowFillsItself()
         });
     }
     QTRY_COMPARE(commandsDone, 2);
+    QTRY_COMPARE(shownNicks, QStringList { u"Anna"_s });
+    // The second command shows nothing, neither at once nor later.
+    QTest::qWait(300);
     QCOMPARE(shownNicks, QStringList { u"Anna"_s });
 }
 

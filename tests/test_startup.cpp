@@ -5,7 +5,7 @@
 #include "display/frmmain.h"
 #include "platform/drawcontrol.h"
 #include "platform/filetype.h"
-#include "platform/plugins.h"
+#include "platform/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/testwindows.h"
 
@@ -62,7 +62,7 @@ void TestStartup::existingFileIsLoadedBeforeTheMainWindowOpens()
 {
     writeFile("#0 815\r#1 4\r#2 Liberation Mono\r#3 65280\r#4 33\r#5 1\r#6 Anna\r#7 Ort\r#8 Land\r#9 \r#A German\r");
     App app;
-    startKlangfeld(app);
+    QCoro::waitFor(startKlangfeld(app));
 
     QCOMPARE(mdlGlobal.ID, 815);
     QCOMPARE(mdlGlobal.Programmaufrufe, 5.0);
@@ -101,7 +101,7 @@ void TestStartup::firstRunShowsTheSettingsWindowModally()
             settings->findChild<platform::DrawControl *>(button)->click();
         });
     App app;
-    startKlangfeld(app);
+    QCoro::waitFor(startKlangfeld(app));
 
     QVERIFY(shownModallyOverMain);
     QVERIFY(mdlGlobal.ID >= 0 && mdlGlobal.ID <= 32000);
@@ -116,7 +116,7 @@ void TestStartup::emptyFileIsNoFirstRun()
 {
     writeFile(QByteArray());
     App app;
-    startKlangfeld(app);
+    QCoro::waitFor(startKlangfeld(app));
     QVERIFY(frmSettings()->isHidden());
     QCOMPARE(mdlGlobal.ID, 0);
     QVERIFY(mdlGlobal.Schriftfarbe.isNull());
@@ -126,7 +126,7 @@ void TestStartup::quitMenuSavesOnce()
 {
     writeFile("#0 17345\r#1 1\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r");
     App app;
-    startKlangfeld(app);
+    QCoro::waitFor(startKlangfeld(app));
     int saves = 0;
     // Counts the saves by taking each written file away after App::Close ran.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [&] {

@@ -1,6 +1,5 @@
 #include "update/mdlwebupdate.h"
 
-#include "board/mdlwebinterface.h"
 #include "klangfeld_version.h"
 #include "platform/messagebox.h"
 #include "platform/mysqldatabase.h"
@@ -14,15 +13,15 @@ namespace {
 
 // The first record of a version query; nothing when the query fails or
 // finds no row, so that missing data never makes a message.
-std::optional<platform::Record> versionRow(const QString &columns, qint32 row)
+platform::Task<std::optional<platform::Record>> versionRow(
+    platform::MySQLDatabase &database, const QString &columns, qint32 row)
 {
-    if (!mdlWebInterface::DB)
-        return std::nullopt;
-    const auto records = mdlWebInterface::DB->SQLSelect(QStringLiteral("Select ") + columns
-        + QStringLiteral(" From ProjektVersionen Where id = ") + QString::number(row) + u';');
+    const QString query = QStringLiteral("Select ") + columns + QStringLiteral(" From ProjektVersionen Where id = ")
+        + QString::number(row) + u';';
+    const auto records = co_await database.SQLSelect(query);
     if (!records || records->isEmpty())
-        return std::nullopt;
-    return records->first();
+        co_return std::nullopt;
+    co_return records->first();
 }
 
 } // namespace
@@ -43,27 +42,28 @@ double versionNumber(const QString &version)
     return platform::stringVal(digits);
 }
 
-bool CompareVersion(qint32 row)
+platform::Task<bool> CompareVersion(platform::MySQLDatabase &database, qint32 row)
 {
-    const auto record = versionRow(QStringLiteral("version"), row);
+    const auto record = co_await versionRow(database, QStringLiteral("version"), row);
     if (!record)
-        return false;
+        co_return false;
     const double running
         = runningVersionNumber(klangfeld::version::major, klangfeld::version::minor, klangfeld::version::patch);
-    return running < versionNumber(record->value(QStringLiteral("version")).toString());
+    co_return running < versionNumber(record->value(QStringLiteral("version")).toString());
 }
 
-void TestUpdate(qint32 row)
+platform::Task<> TestUpdate(platform::MySQLDatabase &database, qint32 row)
 {
     if (VersionGetestet)
-        return;
-    if (!CompareVersion(row))
-        return;
-    const auto record = versionRow(QStringLiteral("version, bemerkung, whatsnew"), row);
+        co_return;
+    const bool newer = co_await CompareVersion(database, row);
+    if (!newer)
+        co_return;
+    const auto record = co_await versionRow(database, QStringLiteral("version, bemerkung, whatsnew"), row);
     if (!record)
-        return;
+        co_return;
     const QString twoReturns = QStringLiteral("\r\r");
-    platform::MsgBox(QStringLiteral("Neu Programmversion / new Version available: ")
+    co_await platform::MsgBox(QStringLiteral("Neu Programmversion / new Version available: ")
         + record->value(QStringLiteral("version")).toString() + twoReturns
         + record->value(QStringLiteral("whatsnew")).toString() + twoReturns
         + record->value(QStringLiteral("bemerkung")).toString());

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 #include <QtGlobal>
+
+namespace platform {
+class MySQLDatabase;
+}
 
 // Tells the user once per run that a newer version of the program has been
 // released, from the version table of the listening board's database.
@@ -11,10 +17,10 @@ namespace mdlWebUpdate {
 extern bool VersionGetestet;
 
 // Reports the newer version stored in row `row`, unless one was reported
-// already. Needs the board's open connection.
-void TestUpdate(qint32 row);
+// already. Needs the board's open connection, which the board hands in.
+platform::Task<> TestUpdate(platform::MySQLDatabase &database, qint32 row);
 // Whether the version stored in row `row` is newer than the running one.
-bool CompareVersion(qint32 row);
+platform::Task<bool> CompareVersion(platform::MySQLDatabase &database, qint32 row);
 
 // The running version as a number: the three numbers run together, so
 // 1.2.3 is 123 and 1.10.0 is 1100. A longer version weighs more whatever

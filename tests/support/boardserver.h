@@ -134,11 +134,12 @@ public:
         : m_texts(texts)
         , m_whileOpen(whileOpen)
     { }
-    void show(const QString &text) override
+    platform::Task<> show(const QString &text) override
     {
         m_texts->append(text);
         if (m_whileOpen && *m_whileOpen)
             (*m_whileOpen)();
+        co_return;
     }
 
 private:

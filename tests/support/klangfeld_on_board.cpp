@@ -5,9 +5,9 @@
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
 #include "app/startup.h"
+#include "board/boardview.h"
 #include "boardserver.h"
 #include "display/frmmain.h"
-#include "platform/controls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,14 +32,34 @@ void reportCycle(int cycle)
         QCoreApplication::quit();
 }
 
+// Passes what a cycle shows on to the window, then reports it: the globe's
+// labels are written last in a cycle.
+class ReportingBoardView : public mdlWebInterface::BoardView
+{
+public:
+    void showBoard(const QStringList &texts) override
+    {
+        frmMain()->showBoard(texts);
+        reportCycle(++m_cycles);
+    }
+
+private:
+    int m_cycles = 0;
+};
+
 void watchExchangeCycles()
 {
     replaceBoardConnection(BoardServer::programConnection());
-    // Runs once the event loop is up, when start-up has built the main window.
-    QTimer::singleShot(0, qApp, [] {
-        static int cycles = 0;
-        QObject::connect(frmMain()->tmrExchange, &platform::ModeTimer::action, qApp, [] { reportCycle(++cycles); });
+    // Takes the window's place as the board's view once start-up has built it.
+    auto *untilTheWindowExists = new QTimer(qApp);
+    QObject::connect(untilTheWindowExists, &QTimer::timeout, qApp, [untilTheWindowExists] {
+        if (!existingFrmMain())
+            return;
+        static ReportingBoardView reporting;
+        mdlWebInterface::installBoardView(&reporting);
+        untilTheWindowExists->deleteLater();
     });
+    untilTheWindowExists->start(20);
 }
 
 } // namespace

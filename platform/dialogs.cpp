@@ -1,0 +1,59 @@
+#include "platform/dialogs.h"
+
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+// How long a handler waits for a box to be answered before it goes on: an
+// unattended display must not stop publishing its track because of a box.
+constexpr std::chrono::milliseconds boxAnswerDeadline = 60s;
+
+Task<> awaitClosing(QDialog *dialog, std::chrono::milliseconds deadline)
+{
+    Promise<bool> closed(deadline);
+    const auto resolve = [closed] { closed.resolve(true); };
+    QObject::connect(dialog, &QDialog::finished, qApp, resolve, Qt::SingleShotConnection);
+    QObject::connect(dialog, &QObject::destroyed, qApp, resolve, Qt::SingleShotConnection);
+    co_await closed;
+}
+
+class WindowMessageBoxes : public MessageBoxes
+{
+public:
+    Task<> show(const QString &text) override
+    {
+        QWidget *over = QApplication::activeWindow();
+        auto *box
+            = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, over);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+        box->open();
+        co_await awaitClosing(box, boxAnswerDeadline);
+    }
+};
+
+} // namespace
+
+Task<> showModalWithin(QDialog *dialog, QWidget *parent)
+{
+    dialog->setParent(parent, dialog->windowFlags());
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    // A window the user closes has no deadline of its own; quitting or
+    // deleting the window ends the wait.
+    co_await awaitClosing(dialog, -1ms);
+}
+
+std::unique_ptr<MessageBoxes> windowMessageBoxes()
+{
+    return std::make_unique<WindowMessageBoxes>();
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/async.h"
+
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+class MessageBoxes;
+
+// Shows the dialog modally within the parent window (or the application when
+// there is none) and awaits its closing, without a nested event loop: the
+// rest of the program goes on meanwhile. Ends early when the dialog is
+// deleted or the program quits.
+Task<> showModalWithin(QDialog *dialog, QWidget *parent);
+
+// Message boxes in windows: modal within the active window, the text shown as
+// written. A box still open after a while no longer holds the handler that
+// showed it; it stays until the user closes it.
+std::unique_ptr<MessageBoxes> windowMessageBoxes();
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/pluginexports.h"
+
+#include "platform/drawcontrol.h"
+#include "platform/mysqldatabase.h"
+
+#include <array>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+template<typename Function> PluginEntryPoint exported(Function function)
+{
+    return reinterpret_cast<PluginEntryPoint>(function);
+}
+
+} // namespace
+
+PluginEntryPoint lookupPluginEntryPoint(const QString &name)
+{
+    static const std::array exports = {
+        std::pair { drawControlIconTypeSetName, exported(&drawControlIconTypeSet) },
+        std::pair { mySqlDatabaseConnectName, exported(&mySqlDatabaseConnect) },
+    };
+    for (const auto &[exportedName, entry] : exports) {
+        if (exportedName == name)
+            return entry;
+    }
+    return nullptr;
+}
+
+void lookupPluginEntryPoints()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    setPluginTable(
+        { lookupPluginEntryPoint(drawControlIconTypeSetName), lookupPluginEntryPoint(mySqlDatabaseConnectName) });
+    filled = true;
+}
+
+} // namespace platform

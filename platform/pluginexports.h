@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/plugins.h"
+
+// The entry points the program's extensions export, by name: the plug-in
+// button of the settings window and the database class.
+namespace platform {
+
+// Resolves an exported entry point by its exact name; null when none has it.
+PluginEntryPoint lookupPluginEntryPoint(const QString &name);
+
+// Fills the table once at start; later calls change nothing.
+void lookupPluginEntryPoints();
+
+} // namespace platform

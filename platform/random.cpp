@@ -1,0 +1,14 @@
+#include "platform/random.h"
+
+#include <QRandomGenerator>
+
+namespace platform {
+
+qint32 randomNumber(qint32 n)
+{
+    if (n <= 0)
+        return 0;
+    return static_cast<qint32>(QRandomGenerator::global()->bounded(qint64(n) + 1));
+}
+
+} // namespace platform

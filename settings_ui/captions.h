@@ -1,0 +1,6 @@
+#pragma once
+
+// Puts the two windows in place as the language tables' captions: a caption
+// of the main window or the settings window, reached through their accessors,
+// so a table applied while a window does not exist yet makes it.
+void installWindowCaptions();
