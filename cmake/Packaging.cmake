@@ -12,8 +12,9 @@ set(klangfeld_runtime_packages
     "libqt6sql6-mysql"                                         # QMYSQL, the listening board's driver
     "qt6-speech-flite-plugin | qt6-speech-speechd-plugin"      # a voice for Ctrl+S
     "playerctl")                                               # the shipped player scripts
-if(TARGET QCoro6::Core)
-    # Coroutine code is mostly templates, so the linker may drop the library.
+# Coroutine code is mostly templates, so the linker may drop QCoro's library.
+# find_package leaves its folder in the cache, seen here whichever CMakeLists looked for it.
+if(QCoro6Core_DIR)
     list(APPEND klangfeld_runtime_packages "libqcoro6core0")
 endif()
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
