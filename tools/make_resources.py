@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws Klangfeld's pictures into resources/.
 
-Makes the globe behind the listening board (globe.png, 300 x 272 with alpha)
-and the five rating movies stars1.gif ... stars5.gif (430 x 240, looping
-shimmer over one to five gold stars). Needs Pillow (Debian: python3-pil).
+Makes the globe behind the listening board (globe.png, 300 x 272 with alpha),
+the five rating movies stars1.gif ... stars5.gif (430 x 240, looping
+shimmer over one to five gold stars) and the program's icon
+(icons/icon.svg and icons/icon-<n>.png in the desktop's usual sizes).
+Needs Pillow (Debian: python3-pil).
 Re-run from the repository root after changing a drawing:
 
     python3 tools/make_resources.py
@@ -411,12 +413,158 @@ def save_movie(frames, path):
                     duration=durations, loop=0, optimize=False, disposal=1)
 
 
+# --- Icon -------------------------------------------------------------------
+
+# The icon is a short list of shapes on a 512 x 512 canvas, so that the SVG
+# and the PNGs show the same picture: a globe crossed by a red sound wave,
+# with gold stars above it, on the window's black.
+ICON_CANVAS = 512
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+# Below this size the globe's grid and the small stars would only blur.
+ICON_DETAIL_MIN_SIZE = 32
+
+ICON_BACKGROUND = (10, 10, 14)
+ICON_EDGE = (60, 14, 14)
+ICON_WAVE = (255, 26, 26)
+ICON_STAR = (255, 200, 48)
+
+GLOBE_ICON_CENTRE = (240.0, 282.0)
+GLOBE_ICON_RADIUS = 170.0
+
+
+def icon_wave_points():
+    """A sound wave that swells in the middle, across the globe's face."""
+    x0, x1 = 44.0, 436.0
+    cy = GLOBE_ICON_CENTRE[1]
+    points = []
+    steps = 96
+    for i in range(steps + 1):
+        t = i / steps
+        envelope = 118.0 * math.sin(math.pi * t) ** 1.5
+        points.append((x0 + (x1 - x0) * t, cy - envelope * math.sin(2 * math.pi * 3.0 * t)))
+    return points
+
+
+def icon_shapes(detailed):
+    """The icon as (kind, geometry, colour, stroke width) tuples."""
+    cx, cy = GLOBE_ICON_CENTRE
+    r = GLOBE_ICON_RADIUS
+    shapes = [
+        ("rounded", (16, 16, 496, 496, 96), ICON_BACKGROUND, 0),
+        ("rounded", (16, 16, 496, 496, 96), ICON_EDGE, 10),
+        ("circle", (cx, cy, r), OCEAN_LIT, 0),
+    ]
+    if detailed:
+        for rx in (r * 0.5, r * 0.87):
+            shapes.append(("ellipse", (cx, cy, rx, r), GRID_COLOUR, 8))
+        shapes.append(("line", [(cx, cy - r), (cx, cy + r)], GRID_COLOUR, 8))
+        for lat in (-30, 30):
+            y = cy + r * math.sin(math.radians(lat))
+            half = r * math.cos(math.radians(lat))
+            shapes.append(("line", [(cx - half, y), (cx + half, y)], GRID_COLOUR, 8))
+    shapes.append(("ellipse", (cx, cy, r, r), RIM_COLOUR, 14 if detailed else 28))
+    shapes.append(("line", icon_wave_points(), ICON_WAVE, 30 if detailed else 44))
+    stars = [(410.0, 100.0, 58.0)]
+    if detailed:
+        stars += [(300.0, 70.0, 34.0), (458.0, 212.0, 26.0)]
+    for sx, sy, outer in stars:
+        shapes.append(("polygon", star_points(sx, sy, outer, outer * 0.45), ICON_STAR, 0))
+    return shapes
+
+
+def draw_icon(size):
+    s = SUPERSAMPLE * max(1, 1024 // (size * SUPERSAMPLE))
+    scale = size * s / ICON_CANVAS
+    image = Image.new("RGBA", (size * s, size * s), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+
+    def at(point):
+        return (point[0] * scale, point[1] * scale)
+
+    for kind, geometry, colour, width in icon_shapes(size >= ICON_DETAIL_MIN_SIZE):
+        w = round(width * scale)
+        if kind == "rounded":
+            x0, y0, x1, y1, radius = geometry
+            # The SVG centres a stroke on the outline; do the same here.
+            inset = width / 2
+            box = [*at((x0 + inset, y0 + inset)), *at((x1 - inset, y1 - inset))]
+            draw.rounded_rectangle(box, radius=(radius - inset) * scale,
+                                   fill=None if w else colour, outline=colour if w else None, width=w)
+        elif kind == "circle":
+            x, y, radius = geometry
+            draw.ellipse([*at((x - radius, y - radius)), *at((x + radius, y + radius))], fill=colour)
+        elif kind == "ellipse":
+            x, y, rx, ry = geometry
+            half = width / 2
+            draw.ellipse([*at((x - rx - half, y - ry - half)), *at((x + rx + half, y + ry + half))],
+                         outline=colour, width=w)
+        elif kind == "line":
+            points = [at(p) for p in geometry]
+            draw.line(points, fill=colour, width=w, joint="curve")
+            for px, py in (points[0], points[-1]):  # round caps
+                draw.ellipse([px - w / 2, py - w / 2, px + w / 2, py + w / 2], fill=colour)
+        elif kind == "polygon":
+            draw.polygon([at(p) for p in geometry], fill=colour)
+    return image.resize((size, size), Image.Resampling.LANCZOS)
+
+
+def svg_number(value):
+    return f"{value:.1f}".rstrip("0").rstrip(".")
+
+
+def svg_points(points):
+    return " ".join(f"{svg_number(x)},{svg_number(y)}" for x, y in points)
+
+
+def svg_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def icon_svg():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{ICON_CANVAS}" height="{ICON_CANVAS}" '
+             f'viewBox="0 0 {ICON_CANVAS} {ICON_CANVAS}">',
+             '  <title>Klangfeld</title>']
+    for kind, geometry, colour, width in icon_shapes(True):
+        c = svg_colour(colour)
+        if kind == "rounded":
+            x0, y0, x1, y1, radius = geometry
+            inset = width / 2
+            paint = f'fill="none" stroke="{c}" stroke-width="{width}"' if width else f'fill="{c}"'
+            lines.append(f'  <rect x="{svg_number(x0 + inset)}" y="{svg_number(y0 + inset)}" '
+                         f'width="{svg_number(x1 - x0 - width)}" height="{svg_number(y1 - y0 - width)}" '
+                         f'rx="{svg_number(radius - inset)}" {paint}/>')
+        elif kind == "circle":
+            x, y, radius = geometry
+            lines.append(f'  <circle cx="{svg_number(x)}" cy="{svg_number(y)}" r="{svg_number(radius)}" fill="{c}"/>')
+        elif kind == "ellipse":
+            x, y, rx, ry = geometry
+            lines.append(f'  <ellipse cx="{svg_number(x)}" cy="{svg_number(y)}" rx="{svg_number(rx)}" '
+                         f'ry="{svg_number(ry)}" fill="none" stroke="{c}" stroke-width="{width}"/>')
+        elif kind == "line":
+            lines.append(f'  <polyline points="{svg_points(geometry)}" fill="none" stroke="{c}" '
+                         f'stroke-width="{width}" stroke-linecap="round" stroke-linejoin="round"/>')
+        elif kind == "polygon":
+            lines.append(f'  <polygon points="{svg_points(geometry)}" fill="{c}"/>')
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
+def make_icons():
+    icons = RESOURCES / "icons"
+    icons.mkdir(exist_ok=True)
+    (icons / "icon.svg").write_text(icon_svg(), encoding="utf-8")
+    for size in ICON_SIZES:
+        draw_icon(size).save(icons / f"icon-{size}.png", optimize=True)
+
+
 def main():
     RESOURCES.mkdir(exist_ok=True)
     make_globe().save(RESOURCES / "globe.png", optimize=True)
     tile, shape = make_star_tile()
     for count in range(1, 6):
         save_movie(star_frames(count, tile, shape), RESOURCES / f"stars{count}.gif")
+    make_icons()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installs the build into a throwaway root, as a distribution's package build
+# does, and checks the tree with the tools desktops and software centres use.
+#
+#   install_tree.sh BUILD_DIR [CMAKE]
+set -euo pipefail
+
+readonly build_dir=$1
+readonly cmake=${2:-cmake}
+readonly app_id=de.klangfeld.Klangfeld
+
+for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream man:man-db file:file; do
+    command -v "${tool%%:*}" >/dev/null || {
+        echo "needs ${tool%%:*}: apt-get install ${tool#*:} (tools/dev installs it)" >&2
+        exit 1
+    }
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root "$cmake" --install "$build_dir" --prefix /usr >/dev/null
+readonly usr=$root/usr
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The desktop entry, and that what it names is installed.
+desktop_file=$usr/share/applications/$app_id.desktop
+if [ -f "$desktop_file" ]; then
+    desktop-file-validate "$desktop_file" || fail "desktop-file-validate rejects $app_id.desktop"
+    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop_file")
+    [ -x "$usr/bin/$exec_name" ] || fail "Exec=$exec_name: no such program in /usr/bin"
+    icon=$(sed -n 's/^Icon=//p' "$desktop_file")
+    [ "$icon" = "$app_id" ] || fail "Icon=$icon, expected $app_id"
+else
+    fail "no desktop file $app_id.desktop"
+fi
+
+# The icon the desktop entry names, scalable and in sizes, each as big as its folder says.
+icons=$usr/share/icons/hicolor
+[ -f "$icons/scalable/apps/${icon:-}.svg" ] || fail "no scalable icon ${icon:-}.svg"
+png_count=0
+for png in "$icons"/*x*/apps/"${icon:-}".png; do
+    [ -f "$png" ] || continue
+    png_count=$((png_count + 1))
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    file -b "$png" | grep -q "PNG image data, ${size/x/ x }," ||
+        fail "$size icon is $(file -b "$png")"
+done
+[ "$png_count" -gt 0 ] || fail "no PNG icon ${icon:-}.png in the hicolor theme"
+
+# The AppStream metadata, and that it points at this desktop entry and program.
+metainfo=$usr/share/metainfo/$app_id.metainfo.xml
+if [ -f "$metainfo" ]; then
+    appstreamcli validate --no-net --no-color "$metainfo" || fail "appstreamcli rejects the metainfo"
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $app_id.desktop"
+    grep -q "<binary>klangfeld</binary>" "$metainfo" || fail "the metainfo does not provide the binary klangfeld"
+else
+    fail "no metainfo $app_id.metainfo.xml"
+fi
+
+# The manual page, compressed, rendering without a warning.
+manual=$usr/share/man/man1/klangfeld.1.gz
+if [ -f "$manual" ]; then
+    gzip -t "$manual" || fail "klangfeld.1.gz is not a valid gzip file"
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>"$root/man-warnings") ||
+        fail "man cannot render klangfeld.1"
+    [ -s "$root/man-warnings" ] && fail "man warns: $(cat "$root/man-warnings")"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT; do
+        grep -q "^$section" <<<"$rendered" || fail "the manual page has no $section section"
+    done
+else
+    fail "no manual page klangfeld.1.gz"
+fi
+
+# Licence, program and the player scripts it runs.
+head -n 1 "$usr/share/doc/klangfeld/copyright" 2>/dev/null |
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "no machine-readable copyright file in /usr/share/doc/klangfeld"
+[ -x "$usr/bin/klangfeld" ] || fail "no program /usr/bin/klangfeld"
+for script in 168 169 170; do
+    [ -x "$usr/share/klangfeld/scripts/$script" ] || fail "no player script $script"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed tree is complete"
