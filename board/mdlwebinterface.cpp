@@ -161,11 +161,14 @@ bool openCon()
     DB->Host = connection.host;
     DB->UserName = connection.userName;
     DB->Password = connection.password;
-    if (connectThroughEntryPoint(DB.get())) {
+    DB->ConnectOptions = boardConnectOptions(connection);
+    const bool connected = connectThroughEntryPoint(DB.get());
+    const QString fault = connected ? boardTlsFault(*DB, connection) : DB->ErrorMessage();
+    if (connected && fault.isEmpty()) {
         mdlWebUpdate::TestUpdate(2);
         return true;
     }
-    platform::MsgBox(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + DB->ErrorMessage() + u'\n');
+    platform::MsgBox(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + fault + u'\n');
     return false;
 }
 

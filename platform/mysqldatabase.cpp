@@ -156,6 +156,7 @@ struct Connection
     QString host;
     QString userName;
     QString password;
+    QString options;
 };
 
 // The jobs below run on the database thread, where the connection lives.
@@ -168,7 +169,8 @@ Outcome connectJob(const QString &name, const Connection &parameters)
     QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
     if (!database.isValid())
         return { false, database.lastError().text() };
-    database.setConnectOptions(connectOptions);
+    database.setConnectOptions(
+        parameters.options.isEmpty() ? connectOptions : connectOptions + u';' + parameters.options);
     database.setDatabaseName(parameters.databaseName);
     setHostAndPort(database, parameters.host);
     database.setUserName(parameters.userName);
@@ -264,7 +266,7 @@ MySQLDatabase::~MySQLDatabase()
 
 bool MySQLDatabase::Connect()
 {
-    const Connection parameters { DatabaseName, Host, UserName, Password };
+    const Connection parameters { DatabaseName, Host, UserName, Password, ConnectOptions };
     const auto outcome = call<Outcome>([name = m_connectionName, parameters] { return connectJob(name, parameters); });
     if (!outcome) {
         m_errorMessage = QStringLiteral("no answer from the database connection");
