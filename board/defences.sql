@@ -17,9 +17,12 @@
 -- Who is who. The rules apply to the program's account only; an
 -- administrator's statements pass unchanged, so the operator can still clear
 -- or repair the board. The triggers, functions and the event below run as
--- the locked account 'klangfeld'@'board-guard.invalid': it has the program's
--- user name (so the substitution above renames it along), a host no client
--- ever comes from, and no password or login (ACCOUNT LOCK). Inside them
+-- the locked account 'klangfeld'@'192.0.2.1': it has the program's user
+-- name (so the substitution above renames it along), an address of the
+-- documentation range that is never routed (an address, not a name: with
+-- skip-name-resolve a server ignores accounts with host names after a
+-- restart, and triggers without their definer would refuse every write),
+-- and no password or login (ACCOUNT LOCK). Inside them
 -- CURRENT_USER() is this account and USER() the client's account with its
 -- real address, so "the program's account" is the client whose user name
 -- is the guard's user name.
@@ -45,11 +48,11 @@ USE `klangfeld`;
 
 -- The account the rules run as. It may look at and end other sessions
 -- (PROCESS, CONNECTION ADMIN) for the event that ends long transactions.
-CREATE USER IF NOT EXISTS 'klangfeld'@'board-guard.invalid' ACCOUNT LOCK;
-ALTER USER 'klangfeld'@'board-guard.invalid' ACCOUNT LOCK;
-REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'klangfeld'@'board-guard.invalid';
-GRANT ALL PRIVILEGES ON `klangfeld`.* TO 'klangfeld'@'board-guard.invalid';
-GRANT PROCESS, CONNECTION ADMIN ON *.* TO 'klangfeld'@'board-guard.invalid';
+CREATE USER IF NOT EXISTS 'klangfeld'@'192.0.2.1' ACCOUNT LOCK;
+ALTER USER 'klangfeld'@'192.0.2.1' ACCOUNT LOCK;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'klangfeld'@'192.0.2.1';
+GRANT ALL PRIVILEGES ON `klangfeld`.* TO 'klangfeld'@'192.0.2.1';
+GRANT PROCESS, CONNECTION ADMIN ON *.* TO 'klangfeld'@'192.0.2.1';
 
 -- The operator's knobs; a rerun keeps values the operator has changed:
 --
@@ -81,7 +84,7 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldWriters` (
 
 DELIMITER ;;
 
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_client_is_program() RETURNS BOOLEAN
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
     RETURN SUBSTRING_INDEX(USER(), '@', 1) = SUBSTRING_INDEX(CURRENT_USER(), '@', 1)
@@ -89,7 +92,7 @@ FUNCTION `klangfeld`.board_client_is_program() RETURNS BOOLEAN
 
 -- "localhost" for a socket connection, else the IP address (the server runs
 -- with skip-name-resolve).
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET ascii
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
     RETURN SUBSTRING_INDEX(USER(), '@', -1)
@@ -98,13 +101,13 @@ FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET a
 -- Exactly the program's purge condition, so that the purge removes exactly
 -- the rows that anybody may remove or take over. NOW() is the statement's
 -- start time, the same for the purge and the triggers it fires.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_row_is_stale(initdate DATETIME) RETURNS BOOLEAN
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
     RETURN NOW() > DATE_ADD(initdate, INTERVAL "3:0" MINUTE_SECOND)
 ;;
 
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_setting(setting VARCHAR(64)) RETURNS INT
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
     RETURN (SELECT value FROM `klangfeld`.`KlangfeldDefences` WHERE name = setting)
@@ -112,7 +115,7 @@ FUNCTION `klangfeld`.board_setting(setting VARCHAR(64)) RETURNS INT
 
 -- The address a row belongs to; NULL for a row written by an administrator
 -- or before the defences were loaded, which any address may claim.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_row_owner(row_id BIGINT UNSIGNED) RETURNS VARCHAR(255) CHARACTER SET ascii
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
     RETURN (SELECT address FROM `klangfeld`.`KlangfeldWriters` WHERE id = row_id)
@@ -124,7 +127,7 @@ FUNCTION `klangfeld`.board_row_owner(row_id BIGINT UNSIGNED) RETURNS VARCHAR(255
 -- row of its pid, so a planted twin would make its updates fail).
 -- An explicit id is dropped, so nobody can push the counter to its end.
 -- SIGNAL aborts the whole statement: a 5 000-row insert adds nothing.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_insert BEFORE INSERT ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     DECLARE writer VARCHAR(255) CHARACTER SET ascii DEFAULT board_client_address();
@@ -148,7 +151,7 @@ END
 
 -- A row an administrator wrote belongs to no address; the first copy that
 -- updates it claims it.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_after_insert AFTER INSERT ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     IF board_client_is_program() THEN
@@ -166,7 +169,7 @@ END
 -- back on the board after at most three minutes and never stuck.
 -- id and pid stay: the program changes neither, and a changed pid would
 -- plant a twin in another listener's pid.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_update BEFORE UPDATE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     DECLARE text_length INT DEFAULT board_setting('text_length');
@@ -182,7 +185,7 @@ BEGIN
 END
 ;;
 
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_after_update AFTER UPDATE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     IF board_client_is_program() THEN
@@ -194,7 +197,7 @@ END
 -- A row goes only once it is stale, the condition of the program's purge;
 -- the program never deletes a fresh row. One fresh row in a DELETE aborts
 -- the whole statement, so a wipe of the board deletes nothing.
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_delete BEFORE DELETE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     IF board_client_is_program() AND NOT board_row_is_stale(OLD.initdate) THEN
@@ -203,7 +206,7 @@ BEGIN
 END
 ;;
 
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` FOR EACH ROW
     DELETE FROM `klangfeld`.`KlangfeldWriters` WHERE id = OLD.id
 ;;
@@ -216,7 +219,7 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
 -- behind the holder, and goes on once the holder is gone. The trade-off: on
 -- a server so overloaded that one statement runs 5 s a copy loses that
 -- cycle (it retries 15 s later).
-CREATE OR REPLACE DEFINER = 'klangfeld'@'board-guard.invalid'
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 EVENT `klangfeld`.board_end_long_transactions ON SCHEDULE EVERY 1 SECOND
 DO BEGIN
     -- a session that ended meanwhile is no error
