@@ -1,6 +1,7 @@
 // The real program, pointed at the test fixture's board server and reporting
 // what its globe shows after every exchange cycle. Environment:
 //   KLANGFELD_TEST_DB_DIR   the fixture's folder (port file)
+//   KLANGFELD_TEST_DB_HOST  host:port of the server instead, when set
 //   KLANGFELD_TEST_REPORT   folder for cycleN.txt (the eight board labels,
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
@@ -34,7 +35,10 @@ void reportCycle(int cycle)
 
 void watchExchangeCycles()
 {
-    replaceBoardConnection(BoardServer::programConnection());
+    BoardConnection connection = BoardServer::programConnection();
+    if (qEnvironmentVariableIsSet("KLANGFELD_TEST_DB_HOST"))
+        connection.host = qEnvironmentVariable("KLANGFELD_TEST_DB_HOST");
+    replaceBoardConnection(connection);
     // Runs once the event loop is up, when start-up has built the main window.
     QTimer::singleShot(0, qApp, [] {
         static int cycles = 0;
