@@ -20,11 +20,14 @@ class TestCluster : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void proxyPassesOnlySyncedNodes();
     void copiesKeepPublishingThroughANodeFailure();
 
 private:
     void sampleRows();
     QString nodeFolder(int node) const;
+    QString proxyAddress() const;
+    QString nodeBehindProxy();
 
     QString m_cluster;
     QSqlDatabase m_observer;
@@ -37,6 +40,49 @@ private:
 QString TestCluster::nodeFolder(int node) const
 {
     return m_cluster + QStringLiteral("/node%1").arg(node);
+}
+
+QString TestCluster::proxyAddress() const
+{
+    QFile file(m_cluster + QStringLiteral("/port"));
+    return file.open(QIODevice::ReadOnly) ? QStringLiteral("127.0.0.1:") + QString::fromLatin1(file.readAll()).trimmed()
+                                          : QString();
+}
+
+// The node that a new connection of the program's account reaches.
+QString TestCluster::nodeBehindProxy()
+{
+    QString node;
+    {
+        QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("program"));
+        program.setHostName(QStringLiteral("127.0.0.1"));
+        program.setPort(proxyAddress().section(u':', 1).toInt());
+        program.setUserName(QStringLiteral("klangfeld"));
+        program.setPassword(QStringLiteral("731942"));
+        program.setDatabaseName(QStringLiteral("klangfeld"));
+        program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+        QSqlQuery query(program);
+        if (program.open() && query.exec(QStringLiteral("SELECT @@wsrep_node_name")) && query.next())
+            node = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("program"));
+    return node;
+}
+
+// A node that leaves the Synced state (here by desyncing it, as a donor of a
+// state transfer does) loses its connections to the next node, and gets
+// them back once synced again.
+void TestCluster::proxyPassesOnlySyncedNodes()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    QSqlDatabase node1 = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("node1"));
+    node1.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(1) + QStringLiteral("/mysqld.sock"));
+    QVERIFY2(node1.open(), qPrintable(node1.lastError().text()));
+    QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = ON")));
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node2"), 10000);
+    QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = OFF")));
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    node1.close();
 }
 
 void TestCluster::initTestCase()
@@ -84,10 +130,7 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
 {
     constexpr int cycles = 7;
     QProcessEnvironment throughProxy;
-    QFile portFile(m_cluster + QStringLiteral("/port"));
-    QVERIFY(portFile.open(QIODevice::ReadOnly));
-    throughProxy.insert(QStringLiteral("KLANGFELD_TEST_DB_HOST"),
-        QStringLiteral("127.0.0.1:") + QString::fromLatin1(portFile.readAll()).trimmed());
+    throughProxy.insert(QStringLiteral("KLANGFELD_TEST_DB_HOST"), proxyAddress());
     auto copyA
         = startCopy(m_folder, QStringLiteral("a"), alicePreferences, QStringLiteral("Yesterday"), cycles, throughProxy);
     auto copyB = startCopy(m_folder, QStringLiteral("b"), bobPreferences, QStringLiteral("Help"), cycles, throughProxy);
