@@ -35,7 +35,9 @@ QString boardConnectOptions(const BoardConnection &connection)
 
 // The client library goes on in plain text with a server that offers no TLS,
 // and Qt 6.4's driver cannot tell it otherwise, so the session is checked
-// before anything of the listener is sent.
+// before anything of the listener is sent. The answer comes from the other
+// end: it unmasks a server without TLS, not an attacker on the way who
+// strips TLS and answers in the server's place.
 QString boardTlsFault(platform::MySQLDatabase &database, const BoardConnection &connection)
 {
     if (!connection.requireTls)
