@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async.h"
+
 #include <QString>
 
 // Where the listening board lives: the four connection constants of the
@@ -10,7 +12,21 @@ struct BoardConnection
     QString host; // host name or address, optionally ":port"
     QString userName;
     QString password;
+    // Talk to the server only through TLS, checked against these CA
+    // certificates; a server without TLS is refused.
+    bool requireTls = false;
+    QString tlsCaFile {};
 };
+
+namespace platform {
+class MySQLDatabase;
+}
+
+// The QMYSQL connect options that carry the connection's TLS demands.
+QString boardConnectOptions(const BoardConnection &connection);
+// Why an open connection must not be used (it lacks the TLS the build
+// demands); empty when it may.
+platform::Task<QString> boardTlsFault(platform::MySQLDatabase &database, const BoardConnection &connection);
 
 // The build's constants, unless a test has put its own server in place.
 const BoardConnection &boardConnection();

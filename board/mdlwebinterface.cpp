@@ -193,14 +193,17 @@ platform::Task<bool> openCon()
     DB->Host = connection.host;
     DB->UserName = connection.userName;
     DB->Password = connection.password;
+    DB->ConnectOptions = boardConnectOptions(connection);
     const bool connected = co_await connectThroughEntryPoint(DB.get());
-    if (connected) {
+    QString fault = DB->ErrorMessage();
+    if (connected)
+        fault = co_await boardTlsFault(*DB, connection);
+    if (connected && fault.isEmpty()) {
         co_await mdlWebUpdate::TestUpdate(*DB, 2);
         co_return true;
     }
     if (!platform::quitting())
-        co_await platform::MsgBox(
-            QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + DB->ErrorMessage() + u'\n');
+        co_await platform::MsgBox(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + fault + u'\n');
     co_return false;
 }
 

@@ -19,6 +19,20 @@
 -- table `Klangfeld` starts with a capital K and is not touched by the first
 -- expression.
 --
+-- The account's host is a parameter too: the file lets the program in over
+-- the socket ('localhost') and over TCP from '127.0.0.1'. A server whose
+-- copies come from elsewhere gets the account for their host as well by a
+-- second run with the TCP host replaced (an address, a pattern such as
+-- '10.0.0.%', or '%'; behind a proxy the proxy's address unless the PROXY
+-- protocol is on, see docs/board-operations.md):
+--
+--     sed -e "s/@'127\.0\.0\.1'/@'10.0.0.%'/g" board/schema.sql | mariadb -u root
+--
+-- (tools/board-server does this for --account-host and --lan.)
+--
+-- Load board/defences.sql after this file: it defends the board against
+-- holders of the password that ships with the program.
+--
 -- Needs MariaDB 10.2.2 or later (utf8mb4_nopad_bin, defaults on TEXT columns).
 
 CREATE DATABASE IF NOT EXISTS `klangfeld`

@@ -126,6 +126,7 @@ struct Connection
     QString host;
     QString userName;
     QString password;
+    QString options;
 };
 
 // The jobs below run on the database thread, where the connection lives.
@@ -138,7 +139,8 @@ Outcome connectJob(const QString &name, const Connection &parameters)
     QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
     if (!database.isValid())
         return { false, database.lastError().text() };
-    database.setConnectOptions(connectOptions);
+    database.setConnectOptions(
+        parameters.options.isEmpty() ? connectOptions : connectOptions + u';' + parameters.options);
     database.setDatabaseName(parameters.databaseName);
     setHostAndPort(database, parameters.host);
     database.setUserName(parameters.userName);
@@ -234,7 +236,7 @@ MySQLDatabase::~MySQLDatabase()
 
 Task<bool> MySQLDatabase::Connect()
 {
-    const Connection parameters { DatabaseName, Host, UserName, Password };
+    const Connection parameters { DatabaseName, Host, UserName, Password, ConnectOptions };
     const std::function<Outcome()> job = [name = m_connectionName, parameters] { return connectJob(name, parameters); };
     const auto outcome = co_await call<Outcome>(job);
     if (!outcome) {

@@ -38,6 +38,8 @@ public:
     QString Host; // a host name or address, optionally followed by ":port"
     QString UserName;
     QString Password;
+    // Further QMYSQL connect options, appended to the built-in time-outs.
+    QString ConnectOptions;
 
     Task<bool> Connect();
     QString ErrorMessage() const { return m_errorMessage; }

@@ -174,11 +174,12 @@ void TestBoard::accountCannotChangeTheSchema_data()
 void TestBoard::accountCannotChangeTheSchema()
 {
     QFETCH(QString, statement);
+    const QString countTables
+        = QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'klangfeld'");
+    const QString tables = m_server.value(countTables);
     QVERIFY(connectProgram());
     QVERIFY(!QCoro::waitFor(mdlWebInterface::DB->SQLExecute(statement)));
-    QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
-                                           "'klangfeld'")),
-        QStringLiteral("2"));
+    QCOMPARE(m_server.value(countTables), tables);
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
                                            "'klangfeld' AND table_name = 'Klangfeld'")),
         QStringLiteral("9"));

@@ -1,4 +1,5 @@
 #include "support/boardserver.h"
+#include "support/runningcopy.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -14,8 +15,6 @@ private slots:
     void copiesSeeEachOther();
 
 private:
-    std::unique_ptr<QProcess> startCopy(const QString &folder, const QByteArray &preferences, const QString &title);
-
     BoardServer m_server;
     QTemporaryDir m_folder;
 };
@@ -30,57 +29,10 @@ void TestTwoCopies::initTestCase()
     QVERIFY(m_folder.isValid());
 }
 
-std::unique_ptr<QProcess> TestTwoCopies::startCopy(
-    const QString &name, const QByteArray &preferences, const QString &title)
-{
-    const QString home = m_folder.filePath(name);
-    QDir().mkpath(home + QStringLiteral("/config/klangfeld/scripts"));
-    QDir().mkpath(home + QStringLiteral("/report"));
-    QFile file(home + QStringLiteral("/config/Klangfeld Einstellungen"));
-    if (!file.open(QIODevice::WriteOnly))
-        return nullptr;
-    file.write(preferences);
-    file.close();
-    // The player's answers, for the program's now-playing scripts.
-    const QList<std::pair<QString, QString>> scripts { { QStringLiteral("170"), title },
-        { QStringLiteral("168"), QStringLiteral("Fixture") }, { QStringLiteral("169"), QStringLiteral("60") } };
-    for (const auto &[number, answer] : scripts) {
-        QFile script(home + QStringLiteral("/config/klangfeld/scripts/") + number);
-        if (!script.open(QIODevice::WriteOnly))
-            return nullptr;
-        script.write("#!/bin/sh\necho '" + answer.toUtf8() + "'\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-
-    auto copy = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("KLANGFELD_TEST_REPORT"), home + QStringLiteral("/report"));
-    environment.insert(QStringLiteral("KLANGFELD_TEST_CYCLES"), QStringLiteral("2"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    copy->setProcessEnvironment(environment);
-    copy->setProcessChannelMode(QProcess::ForwardedChannels);
-    copy->start(QStringLiteral("xvfb-run"),
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
-            qEnvironmentVariable("KLANGFELD_ON_BOARD") });
-    return copy;
-}
-
-QStringList reportedLabels(const QString &file)
-{
-    QFile report(file);
-    return report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()).split(u'\n') : QStringList();
-}
-
 void TestTwoCopies::copiesSeeEachOther()
 {
-    const QByteArray alice = "#0 101\r#1 1\r#2 DejaVu Sans\r#3 16711680\r#4 40\r#5 1\r#6 Alice\r#7 Bonn\r#8 "
-                             "Deutschland\r#9 alice1\r#A Deutsch\r";
-    const QByteArray bob = "#0 202\r#1 1\r#2 DejaVu Sans\r#3 65280\r#4 40\r#5 1\r#6 Bob\r#7 Wien\r#8 "
-                           "Oesterreich\r#9 bob2\r#A Deutsch\r";
-    auto copyA = startCopy(QStringLiteral("a"), alice, QStringLiteral("Yesterday"));
-    auto copyB = startCopy(QStringLiteral("b"), bob, QStringLiteral("Help"));
+    auto copyA = startCopy(m_folder, QStringLiteral("a"), alicePreferences, QStringLiteral("Yesterday"), 2);
+    auto copyB = startCopy(m_folder, QStringLiteral("b"), bobPreferences, QStringLiteral("Help"), 2);
     QVERIFY(copyA && copyA->waitForStarted());
     QVERIFY(copyB && copyB->waitForStarted());
 

@@ -1,13 +1,15 @@
 // The real program, pointed at the test fixture's board server and reporting
 // what its globe shows after every exchange cycle. Environment:
 //   KLANGFELD_TEST_DB_DIR   the fixture's folder (port file)
+//   KLANGFELD_TEST_DB_HOST  host:port of the server instead, when set
 //   KLANGFELD_TEST_REPORT   folder for cycleN.txt (the eight board labels,
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
 #include "app/startup.h"
-#include "board/boardview.h"
+#include "board/mdlwebinterface.h"
 #include "boardserver.h"
 #include "display/frmmain.h"
+#include "platform/controls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,31 +34,29 @@ void reportCycle(int cycle)
         QCoreApplication::quit();
 }
 
-// Passes what a cycle shows on to the window, then reports it: the globe's
-// labels are written last in a cycle.
-class ReportingBoardView : public mdlWebInterface::BoardView
+// The window's exchange timer, with a report after each cycle it ran.
+platform::Task<> runCycleAndReport()
 {
-public:
-    void showBoard(const QStringList &texts) override
-    {
-        frmMain()->showBoard(texts);
-        reportCycle(++m_cycles);
-    }
-
-private:
-    int m_cycles = 0;
-};
+    static int cycles = 0;
+    co_await mdlWebInterface::exchangeCycle();
+    if (!platform::quitting())
+        reportCycle(++cycles);
+}
 
 void watchExchangeCycles()
 {
-    replaceBoardConnection(BoardServer::programConnection());
-    // Takes the window's place as the board's view once start-up has built it.
+    BoardConnection connection = BoardServer::programConnection();
+    if (qEnvironmentVariableIsSet("KLANGFELD_TEST_DB_HOST"))
+        connection.host = qEnvironmentVariable("KLANGFELD_TEST_DB_HOST");
+    replaceBoardConnection(connection);
+    // Takes over the timer's handler once start-up has built the window.
     auto *untilTheWindowExists = new QTimer(qApp);
     QObject::connect(untilTheWindowExists, &QTimer::timeout, qApp, [untilTheWindowExists] {
-        if (!existingFrmMain())
+        FrmMain *window = existingFrmMain();
+        if (!window)
             return;
-        static ReportingBoardView reporting;
-        mdlWebInterface::installBoardView(&reporting);
+        QObject::disconnect(window->tmrExchange, &platform::ModeTimer::action, window, nullptr);
+        QObject::connect(window->tmrExchange, &platform::ModeTimer::action, qApp, [] { runCycleAndReport(); });
         untilTheWindowExists->deleteLater();
     });
     untilTheWindowExists->start(20);

@@ -1,0 +1,195 @@
+#include "support/runningcopy.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+// Two running copies of the real program publish through HAProxy to the
+// three-node Galera cluster of the board_cluster fixture while the node that
+// takes their connections is killed and later started again: each copy
+// keeps publishing (at most one cycle lost), its row is never missing nor
+// doubled, and the node rejoins by an incremental state transfer.
+class TestCluster : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void proxyPassesOnlySyncedNodes();
+    void copiesKeepPublishingThroughANodeFailure();
+
+private:
+    void sampleRows();
+    QString nodeFolder(int node) const;
+    QString proxyAddress() const;
+    QString nodeBehindProxy();
+
+    QString m_cluster;
+    QSqlDatabase m_observer;
+    QTemporaryDir m_folder;
+    // Every distinct initdate each pid's row had, and what went wrong.
+    QMap<QString, QSet<QDateTime>> m_writes;
+    QStringList m_faults;
+};
+
+QString TestCluster::nodeFolder(int node) const
+{
+    return m_cluster + QStringLiteral("/node%1").arg(node);
+}
+
+QString TestCluster::proxyAddress() const
+{
+    QFile file(m_cluster + QStringLiteral("/port"));
+    return file.open(QIODevice::ReadOnly) ? QStringLiteral("127.0.0.1:") + QString::fromLatin1(file.readAll()).trimmed()
+                                          : QString();
+}
+
+// The node that a new connection of the program's account reaches.
+QString TestCluster::nodeBehindProxy()
+{
+    QString node;
+    {
+        QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("program"));
+        program.setHostName(QStringLiteral("127.0.0.1"));
+        program.setPort(proxyAddress().section(u':', 1).toInt());
+        program.setUserName(QStringLiteral("klangfeld"));
+        program.setPassword(QStringLiteral("731942"));
+        program.setDatabaseName(QStringLiteral("klangfeld"));
+        program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+        QSqlQuery query(program);
+        if (program.open() && query.exec(QStringLiteral("SELECT @@wsrep_node_name")) && query.next())
+            node = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("program"));
+    return node;
+}
+
+// A node that leaves the Synced state (here by desyncing it, as a donor of a
+// state transfer does) loses its connections to the next node, and gets
+// them back once synced again.
+void TestCluster::proxyPassesOnlySyncedNodes()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    QSqlDatabase node1 = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("node1"));
+    node1.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(1) + QStringLiteral("/mysqld.sock"));
+    QVERIFY2(node1.open(), qPrintable(node1.lastError().text()));
+    QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = ON")));
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node2"), 10000);
+    QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = OFF")));
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    node1.close();
+}
+
+void TestCluster::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        QSKIP("xvfb-run is not installed");
+    m_cluster = qEnvironmentVariable("KLANGFELD_TEST_CLUSTER_DIR");
+    QVERIFY2(QFile::exists(m_cluster + QStringLiteral("/port")), "the board_cluster fixture did not run");
+    QVERIFY(m_folder.isValid());
+
+    // The administrator of node 3, the node that stays up, through its socket.
+    const passwd *user = getpwuid(geteuid());
+    QVERIFY(user);
+    m_observer = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("observer"));
+    m_observer.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(3) + QStringLiteral("/mysqld.sock"));
+    m_observer.setUserName(QString::fromLocal8Bit(user->pw_name));
+    m_observer.setDatabaseName(QStringLiteral("klangfeld"));
+    QVERIFY2(m_observer.open(), qPrintable(m_observer.lastError().text()));
+    QVERIFY(QSqlQuery(m_observer).exec(QStringLiteral("DELETE FROM Klangfeld")));
+}
+
+// Once a pid has a row it must keep exactly one.
+void TestCluster::sampleRows()
+{
+    QSqlQuery query(m_observer);
+    if (!query.exec(QStringLiteral("SELECT pid, initdate FROM Klangfeld"))) {
+        m_faults << QStringLiteral("node 3 did not answer: ") + query.lastError().text();
+        return;
+    }
+    QMap<QString, int> rows;
+    while (query.next()) {
+        ++rows[query.value(0).toString()];
+        m_writes[query.value(0).toString()].insert(query.value(1).toDateTime());
+    }
+    for (const QString &pid : m_writes.keys()) {
+        if (rows.value(pid) != 1)
+            m_faults << QStringLiteral("%1 had %2 rows at %3")
+                            .arg(pid)
+                            .arg(rows.value(pid))
+                            .arg(QTime::currentTime().toString());
+    }
+}
+
+void TestCluster::copiesKeepPublishingThroughANodeFailure()
+{
+    constexpr int cycles = 7;
+    QProcessEnvironment throughProxy;
+    throughProxy.insert(QStringLiteral("KLANGFELD_TEST_DB_HOST"), proxyAddress());
+    auto copyA
+        = startCopy(m_folder, QStringLiteral("a"), alicePreferences, QStringLiteral("Yesterday"), cycles, throughProxy);
+    auto copyB = startCopy(m_folder, QStringLiteral("b"), bobPreferences, QStringLiteral("Help"), cycles, throughProxy);
+    QVERIFY(copyA && copyA->waitForStarted());
+    QVERIFY(copyB && copyB->waitForStarted());
+    const QString reportA = m_folder.filePath(QStringLiteral("a/report/cycle%1.txt"));
+
+    QFile pidFile(nodeFolder(1) + QStringLiteral("/mariadbd.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t node1 = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
+    QVERIFY(node1 > 0);
+
+    bool killed = false;
+    QProcess restart;
+    QDeadlineTimer deadline(std::chrono::seconds(cycles * 15 + 60));
+    while (
+        (copyA->state() != QProcess::NotRunning || copyB->state() != QProcess::NotRunning) && !deadline.hasExpired()) {
+        sampleRows();
+        if (!killed && QFile::exists(reportA.arg(2))) {
+            QCOMPARE(::kill(node1, SIGKILL), 0);
+            killed = true;
+        }
+        if (restart.state() == QProcess::NotRunning && restart.program().isEmpty() && QFile::exists(reportA.arg(4))) {
+            restart.setProcessChannelMode(QProcess::ForwardedChannels);
+            restart.start(qEnvironmentVariable("KLANGFELD_BOARD_CLUSTER"),
+                { QStringLiteral("start"), QStringLiteral("--data-dir"), m_cluster });
+        }
+        QTest::qWait(500);
+    }
+    QVERIFY2(
+        copyA->state() == QProcess::NotRunning && copyB->state() == QProcess::NotRunning, "the copies did not finish");
+    QCOMPARE(copyA->exitCode(), 0);
+    QCOMPARE(copyB->exitCode(), 0);
+    QVERIFY(killed);
+    QVERIFY(restart.state() == QProcess::NotRunning || restart.waitForFinished(60000));
+    QCOMPARE(restart.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(restart.exitCode(), 0);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join(u'\n')));
+    QCOMPARE(m_writes.keys(), QStringList({ QStringLiteral("101Alice"), QStringLiteral("202Bob") }));
+    for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it) {
+        QList<QDateTime> times = it.value().values();
+        std::sort(times.begin(), times.end());
+        // one write a cycle, one of them at most lost
+        QVERIFY2(
+            times.size() >= cycles - 1, qPrintable(it.key() + QStringLiteral(" wrote %1 times").arg(times.size())));
+        for (qsizetype i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i - 1].secsTo(times[i]) <= 2 * 15 + 5,
+                qPrintable(it.key() + QStringLiteral(" paused at ") + times[i - 1].toString()));
+    }
+
+    // The killed node came back with what it missed, not a full copy.
+    QFile log(nodeFolder(1) + QStringLiteral("/error.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray messages = log.readAll();
+    QVERIFY(messages.contains("IST received"));
+    const QStringList seenByA = reportedLabels(reportA.arg(cycles));
+    QCOMPARE(seenByA.value(0), QStringLiteral("Bob lauscht gerade:"));
+}
+
+QTEST_GUILESS_MAIN(TestCluster)
+#include "test_cluster.moc"
