@@ -200,13 +200,20 @@ void MprisPlayers::askProperties(const QString &name, bool partOfScan)
 void MprisPlayers::onPropertiesChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments.constFirst().toString() != playerInterface)
+    if (arguments.size() < 3 || arguments.constFirst().toString() != playerInterface)
         return;
-    for (Player &player : m_players) {
-        if (player.owner == message.service()) {
-            takeProperties(player, toMap(arguments.at(1)));
-            emit changed();
-        }
+    // A player may name a changed property without its value: then it is
+    // asked for them all.
+    const QStringList invalidated = arguments.at(2).toStringList();
+    const bool askAgain
+        = invalidated.contains(QStringLiteral("Metadata")) || invalidated.contains(QStringLiteral("PlaybackStatus"));
+    for (auto player = m_players.begin(); player != m_players.end(); ++player) {
+        if (player->owner != message.service())
+            continue;
+        takeProperties(*player, toMap(arguments.at(1)));
+        emit changed();
+        if (askAgain)
+            askProperties(player.key(), false);
     }
 }
 

@@ -72,6 +72,13 @@ public:
         announce({ { QStringLiteral("Metadata"), metadata } });
     }
 
+    // Changes the metadata and only says that it changed, as some players do.
+    void invalidateMetadata(const QVariantMap &metadata)
+    {
+        m_metadata = metadata;
+        announce({}, { QStringLiteral("Metadata") });
+    }
+
     QString introspect(const QString &) const override { return {}; }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -95,10 +102,10 @@ private:
         return { { QStringLiteral("PlaybackStatus"), m_status }, { QStringLiteral("Metadata"), m_metadata } };
     }
 
-    void announce(const QVariantMap &changed)
+    void announce(const QVariantMap &changed, const QStringList &invalidated = {})
     {
         auto signal = QDBusMessage::createSignal(playerPath, propertiesInterface, QStringLiteral("PropertiesChanged"));
-        signal << playerInterface << changed << QStringList();
+        signal << playerInterface << changed << invalidated;
         m_connection.send(signal);
     }
 
@@ -285,6 +292,8 @@ void TestMpris::trackChangeIsSeen()
 
     fake->changeMetadata(trackOf(QStringLiteral("next")));
     QTRY_COMPARE(players.current(), answersOf(QStringLiteral("next")));
+    fake->invalidateMetadata(trackOf(QStringLiteral("third")));
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("third")));
     fake->changeMetadata({});
     QTRY_COMPARE(players.current(), PlayerAnswers {});
 }
