@@ -1,7 +1,7 @@
 // Cost of a looping star movie: CPU time per second of playing, with the
-// window shown, for the program's five-star movie and, for comparison, the
-// same GIF read by a plain QMovie that decodes every frame on every loop. The
-// CPU of an idle shown window is measured first and taken off.
+// window shown and hidden, for the program's five-star movie and, for
+// comparison, the same GIF read by a plain QMovie that decodes every frame on
+// every loop. The CPU of an idle shown window is measured first and taken off.
 //   bench_stars [seconds per measurement, 10 if not given]
 #include "display/artwork.h"
 #include "platform/controls.h"
@@ -64,23 +64,27 @@ int main(int argc, char **argv)
 
     // A plain QMovie of the same GIF, as the program had it before. The two
     // take turns, and the least of each counts: others share the machine.
+    // Shown, they include painting; hidden, only the movie's own work.
     QMovie decoding(QStringLiteral(":/movies/168.gif"));
     const std::pair<const char *, QMovie *> movies[]
         = { { "QMovie decoding loops", &decoding }, { "program's star movie", Stars5() } };
-    Measurement least[2];
-    for (int round = 0; round < 3; ++round) {
-        for (int which = 0; which < 2; ++which) {
-            player.setMovie(movies[which].second);
-            run(player, true, 3); // the first loop decodes in both
-            const Measurement measured = run(player, true, seconds);
-            if (round == 0 || measured.cpuMsPerSecond < least[which].cpuMsPerSecond)
-                least[which] = measured;
+    for (const bool shown : { true, false }) {
+        player.setVisible(shown);
+        Measurement least[2];
+        for (int round = 0; round < 3; ++round) {
+            for (int which = 0; which < 2; ++which) {
+                player.setMovie(movies[which].second);
+                run(player, true, 3); // the first loop decodes in both
+                const Measurement measured = run(player, true, seconds);
+                if (round == 0 || measured.cpuMsPerSecond < least[which].cpuMsPerSecond)
+                    least[which] = measured;
+            }
         }
-    }
-    for (int which = 0; which < 2; ++which) {
-        const double cpu = least[which].cpuMsPerSecond - idle.cpuMsPerSecond;
-        std::printf("%-23s cpu %6.2f ms/s above idle   %5.1f frames/s   %5.3f ms/frame\n", movies[which].first, cpu,
-            least[which].framesPerSecond, cpu / least[which].framesPerSecond);
+        for (int which = 0; which < 2; ++which) {
+            const double cpu = least[which].cpuMsPerSecond - idle.cpuMsPerSecond;
+            std::printf("%-23s %-6s cpu %6.2f ms/s above idle   %5.1f frames/s   %5.3f ms/frame\n", movies[which].first,
+                shown ? "shown" : "hidden", cpu, least[which].framesPerSecond, cpu / least[which].framesPerSecond);
+        }
     }
     return 0;
 }
