@@ -117,16 +117,24 @@ private:
     QVariantMap m_metadata;
 };
 
+// Each player's track has its own title and artist, and player "a" rates it
+// one star, "b" two and so on, so that answers mixed from two players show.
+int starsOf(const QString &player)
+{
+    return std::min(5, player.at(0).unicode() - u'a' + 1);
+}
+
 QVariantMap trackOf(const QString &player)
 {
     return { { QStringLiteral("xesam:title"), QStringLiteral("title of ") + player },
         { QStringLiteral("xesam:artist"), QStringList { QStringLiteral("artist of ") + player } },
-        { QStringLiteral("xesam:userRating"), 0.4 } };
+        { QStringLiteral("xesam:userRating"), 0.2 * starsOf(player) } };
 }
 
 PlayerAnswers answersOf(const QString &player)
 {
-    return { QStringLiteral("title of ") + player, QStringLiteral("artist of ") + player, QStringLiteral("40") };
+    return { QStringLiteral("title of ") + player, QStringLiteral("artist of ") + player,
+        QString::number(20 * starsOf(player)) };
 }
 
 } // namespace
