@@ -2,8 +2,10 @@
 # Runs the now-playing measurements from a build tree:
 #   bench/run.sh [build-dir]
 # 1. one track tick with trivial scripts, 2. with the shipped scripts asking a
-# real mpv (mpv-mpris) on a private D-Bus session, 3. the program's resident
-# memory after a minute of ticking with a new track on every tick.
+# real mpv (mpv-mpris) on a private D-Bus session, 3. the in-process MPRIS
+# source against the shipped scripts, with mpv on a private D-Bus session,
+# 4. a looping star movie, 5. the program's resident memory after a minute of
+# ticking with a new track on every tick.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
@@ -30,6 +32,12 @@ dbus-run-session -- sh -c '
     sleep 1
     XDG_CONFIG_HOME=$2 QT_QPA_PLATFORM=offscreen "$3/bin/bench_tracktick" 20
     kill $player' sh "$work/blue.ogg" "$work/none" "$build" 2>&1 | grep -v 'fd limit'
+
+echo "== MPRIS source and shipped scripts, mpv playing"
+dbus-run-session -- "$build/bin/bench_mpris" 20 2>&1 | grep -v 'fd limit'
+
+echo "== a looping star movie"
+QT_QPA_PLATFORM=offscreen "$build/bin/bench_stars" 10
 
 echo "== resident memory, a new track every tick"
 scripts=$work/changing/klangfeld/scripts

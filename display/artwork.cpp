@@ -39,6 +39,10 @@ QMovie *cachedMovie(QPointer<QMovie> &cache, int number)
             delete movie;
             return nullptr;
         }
+        // The stars loop for as long as a track plays: the frames decoded in
+        // the first loop are played from memory ever after, at about half the
+        // CPU, for some 7 MB per movie that has played.
+        movie->setCacheMode(QMovie::CacheAll);
         cache = movie;
     }
     return cache;

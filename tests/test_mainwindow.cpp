@@ -60,6 +60,7 @@ private slots:
     void timers();
     void menuBar();
     void artworkLoadsOnceAndIsCached();
+    void starMoviesDecodeEachFrameOnce();
 
     void layoutRule_data();
     void layoutRule();
@@ -251,6 +252,31 @@ void TestMainWindow::artworkLoadsOnceAndIsCached()
     }
     QCOMPARE(frmMain()->MovieStar->movie(), Stars5());
     QVERIFY(!frmMain()->MovieStar->isPlaying());
+}
+
+void TestMainWindow::starMoviesDecodeEachFrameOnce()
+{
+    // The track tick would stop the movie it shows.
+    frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
+    for (auto accessor : { Stars1, Stars2, Stars3, Stars4, Stars5 }) {
+        QMovie *movie = accessor();
+        movie->setSpeed(1000);
+        QSignalSpy frames(movie, &QMovie::frameChanged);
+        movie->start();
+        QTRY_VERIFY(frames.size() > movie->frameCount());
+        // From the second loop on, the frames come from memory: the file is
+        // read no further, and none is skipped.
+        const qint64 readUpTo = movie->device()->pos();
+        const qsizetype shown = frames.size();
+        QTRY_VERIFY(frames.size() >= shown + movie->frameCount());
+        movie->stop();
+        QCOMPARE(movie->device()->pos(), readUpTo);
+        for (qsizetype frame = 1; frame < frames.size(); ++frame)
+            QCOMPARE(frames.at(frame).constFirst().toInt(),
+                (frames.at(frame - 1).constFirst().toInt() + 1) % movie->frameCount());
+        movie->setSpeed(100);
+        QVERIFY(movie->jumpToFrame(0));
+    }
 }
 
 void TestMainWindow::layoutRule_data()

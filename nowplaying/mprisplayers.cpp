@@ -1,0 +1,249 @@
+#include "nowplaying/mprisplayers.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+
+#include <cmath>
+
+namespace nowplaying {
+
+namespace {
+
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+const QString playerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
+const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+bool isPlayerName(const QString &name)
+{
+    return name.startsWith(playerPrefix);
+}
+
+// A dictionary arrives as a QDBusArgument when QtDBus did not know its type
+// in advance: in a signal's arguments and inside a variant.
+QVariantMap toMap(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const auto argument = value.value<QDBusArgument>();
+        if (argument.currentType() == QDBusArgument::MapType)
+            return qdbus_cast<QVariantMap>(argument);
+        return {};
+    }
+    return value.toMap();
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// xesam:userRating runs from 0.0 to 1.0; the nearest whole star, as one of
+// 0, 20, ... 100, so that every rating shows its stars.
+QString ratingText(const QVariant &userRating)
+{
+    if (!isNumber(userRating))
+        return {};
+    const double rating = userRating.toDouble();
+    if (!(rating >= 0))
+        return {};
+    const int stars = int(std::min(5.0, std::floor(rating * 5 + 0.5)));
+    return QString::number(stars * 20);
+}
+
+// xesam:artist is a list; several artists are joined as playerctl joins them.
+// Some players send a single string instead.
+QString artistText(const QVariant &artist)
+{
+    if (artist.metaType() == QMetaType::fromType<QString>())
+        return artist.toString();
+    if (artist.metaType() == QMetaType::fromType<QStringList>())
+        return artist.toStringList().join(QStringLiteral(", "));
+    return {};
+}
+
+QString stringValue(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
+}
+
+PlayerAnswers answersFrom(const QVariantMap &metadata)
+{
+    return { stringValue(metadata.value(QStringLiteral("xesam:title"))),
+        artistText(metadata.value(QStringLiteral("xesam:artist"))),
+        ratingText(metadata.value(QStringLiteral("xesam:userRating"))) };
+}
+
+int statusRank(const QString &status)
+{
+    if (status == QLatin1String("Playing"))
+        return 2;
+    if (status == QLatin1String("Paused"))
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+MprisPlayers::MprisPlayers(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent)
+    , m_bus(bus)
+{
+    // Both signals are subscribed to before the names are listed: the bus
+    // handles one connection's messages in order, so no player slips through.
+    m_bus.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
+        SLOT(onNameOwnerChanged(QString, QString, QString)));
+    m_bus.connect(QString(), playerPath, propertiesInterface, QStringLiteral("PropertiesChanged"), { playerInterface },
+        QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
+    listNames();
+}
+
+PlayerAnswers MprisPlayers::current() const
+{
+    const Player *chosen = nullptr;
+    for (const Player &player : m_players) {
+        const int rank = statusRank(player.status);
+        if (rank == 0)
+            continue;
+        if (!chosen || rank > statusRank(chosen->status)
+            || (rank == statusRank(chosen->status) && player.stateChange > chosen->stateChange))
+            chosen = &player;
+    }
+    return chosen ? chosen->answers : PlayerAnswers {};
+}
+
+void MprisPlayers::listNames()
+{
+    if (!m_bus.isConnected()) {
+        scanCallFinished();
+        return;
+    }
+    const auto call = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListNames"));
+    whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            for (const QString &name : reply.arguments().constFirst().toStringList()) {
+                if (isPlayerName(name)) {
+                    ++m_scanCallsOpen;
+                    askOwner(name);
+                }
+            }
+        }
+        scanCallFinished();
+    });
+}
+
+void MprisPlayers::askOwner(const QString &name)
+{
+    auto call = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetNameOwner"));
+    call << name;
+    whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this, name](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            addPlayer(name, reply.arguments().constFirst().toString(), true);
+        else
+            scanCallFinished(); // it quit meanwhile
+    });
+}
+
+void MprisPlayers::onNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
+{
+    if (!isPlayerName(name))
+        return;
+    if (!oldOwner.isEmpty() && m_players.remove(name))
+        emit changed();
+    if (!newOwner.isEmpty())
+        addPlayer(name, newOwner, false);
+}
+
+void MprisPlayers::addPlayer(const QString &name, const QString &owner, bool partOfScan)
+{
+    const auto known = m_players.constFind(name);
+    if (known != m_players.constEnd() && known->owner == owner) {
+        // Seen through its signal while the scan asked for its owner.
+        if (partOfScan)
+            scanCallFinished();
+        return;
+    }
+    m_players.insert(name, Player { owner, {}, {}, 0 });
+    askProperties(name, partOfScan);
+}
+
+void MprisPlayers::askProperties(const QString &name, bool partOfScan)
+{
+    auto call = QDBusMessage::createMethodCall(name, playerPath, propertiesInterface, QStringLiteral("GetAll"));
+    call << playerInterface;
+    const QString owner = m_players.value(name).owner;
+    whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this, name, owner, partOfScan](const QDBusMessage &reply) {
+        // A signal that came before this reply was sent before it, so the
+        // reply is the newer state.
+        const auto player = m_players.find(name);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && player != m_players.end()
+            && player->owner == owner) {
+            takeProperties(*player, toMap(reply.arguments().constFirst()));
+            emit changed();
+        }
+        if (partOfScan)
+            scanCallFinished();
+    });
+}
+
+void MprisPlayers::onPropertiesChanged(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3 || arguments.constFirst().toString() != playerInterface)
+        return;
+    // A player may name a changed property without its value: then it is
+    // asked for them all.
+    const QStringList invalidated = arguments.at(2).toStringList();
+    const bool askAgain
+        = invalidated.contains(QStringLiteral("Metadata")) || invalidated.contains(QStringLiteral("PlaybackStatus"));
+    for (auto player = m_players.begin(); player != m_players.end(); ++player) {
+        if (player->owner != message.service())
+            continue;
+        takeProperties(*player, toMap(arguments.at(1)));
+        emit changed();
+        if (askAgain)
+            askProperties(player.key(), false);
+    }
+}
+
+void MprisPlayers::takeProperties(Player &player, const QVariantMap &properties)
+{
+    const auto metadata = properties.constFind(QStringLiteral("Metadata"));
+    if (metadata != properties.constEnd())
+        player.answers = answersFrom(toMap(*metadata));
+    const auto status = properties.constFind(QStringLiteral("PlaybackStatus"));
+    if (status != properties.constEnd() && status->toString() != player.status) {
+        player.status = status->toString();
+        player.stateChange = ++m_stateChanges;
+    }
+}
+
+void MprisPlayers::whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle)
+{
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, handle = std::move(handle)] {
+        watcher->deleteLater();
+        handle(watcher->reply());
+    });
+}
+
+void MprisPlayers::scanCallFinished()
+{
+    if (m_scanDone || --m_scanCallsOpen > 0)
+        return;
+    m_scanDone = true;
+    emit scanDone();
+}
+
+} // namespace nowplaying

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QDBusMessage;
+class QDBusPendingCall;
+
+namespace nowplaying {
+
+// What the three player scripts answer: the title, the artist, and the rating
+// as decimal text 0 to 100 in steps of 20 (empty when the player gives none).
+struct PlayerAnswers
+{
+    QString title;
+    QString artist;
+    QString rating;
+
+    friend bool operator==(const PlayerAnswers &, const PlayerAnswers &) = default;
+};
+
+// The MPRIS players on a D-Bus connection, followed through their signals and
+// kept in memory, so that asking costs nothing while the track stays. Every
+// call to a player is asynchronous with a short time-out: a player that hangs
+// delays nothing, and its last known state stands.
+class MprisPlayers : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int callTimeoutMs = 500;
+
+    explicit MprisPlayers(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+
+    // The answers of one player, all three from the same: a playing player,
+    // else a paused one, and among equals the one whose state changed last.
+    // All empty when there is no such player or it gives no metadata.
+    PlayerAnswers current() const;
+
+    // True once the players that ran at start have answered or timed out.
+    bool isScanDone() const { return m_scanDone; }
+
+signals:
+    // Emitted once, when isScanDone() becomes true.
+    void scanDone();
+    // A player appeared with its state, changed its state or vanished: the
+    // answers may differ now.
+    void changed();
+
+private slots:
+    void onNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+    void onPropertiesChanged(const QDBusMessage &message);
+
+private:
+    struct Player
+    {
+        QString owner; // the unique bus name that sends its signals
+        QString status;
+        PlayerAnswers answers;
+        quint64 stateChange = 0; // larger: its status changed later
+    };
+
+    void listNames();
+    void askOwner(const QString &name);
+    void addPlayer(const QString &name, const QString &owner, bool partOfScan);
+    void askProperties(const QString &name, bool partOfScan);
+    void takeProperties(Player &player, const QVariantMap &properties);
+    void whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle);
+    void scanCallFinished();
+
+    QDBusConnection m_bus;
+    QHash<QString, Player> m_players; // by well-known name
+    quint64 m_stateChanges = 0;
+    int m_scanCallsOpen = 1; // the list of names, then each player found in it
+    bool m_scanDone = false;
+};
+
+} // namespace nowplaying

@@ -1,0 +1,399 @@
+#include "nowplaying/mprisplayers.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QtTest>
+
+#include <memory>
+
+using namespace nowplaying;
+using namespace Qt::StringLiterals;
+
+namespace nowplaying {
+
+char *toString(const PlayerAnswers &answers)
+{
+    return QTest::toString(QStringLiteral("title \"%1\", artist \"%2\", rating \"%3\"")
+                               .arg(answers.title, answers.artist, answers.rating));
+}
+
+} // namespace nowplaying
+
+namespace {
+
+const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// An MPRIS player on a D-Bus connection of its own, for what mpv cannot do:
+// ratings, several artists, odd types, and never answering at all.
+class FakePlayer : public QDBusVirtualObject
+{
+public:
+    enum Behaviour { Answers, NeverAnswers };
+
+    FakePlayer(const QString &name, Behaviour behaviour = Answers)
+        : m_connectionName(QStringLiteral("fake-") + name)
+        , m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName))
+        , m_behaviour(behaviour)
+    {
+        m_connection.registerVirtualObject(playerPath, this);
+        m_registered = m_connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.fake") + name);
+    }
+
+    ~FakePlayer() override
+    {
+        m_connection.unregisterObject(playerPath);
+        QDBusConnection::disconnectFromBus(m_connectionName);
+    }
+
+    bool isRegistered() const { return m_registered; }
+
+    // Sets the state that Get and GetAll give, as a player does before it
+    // first shows up.
+    void setInitialState(const QString &status, const QVariantMap &metadata)
+    {
+        m_status = status;
+        m_metadata = metadata;
+    }
+
+    // Changes the state and announces the changed properties.
+    void changeStatus(const QString &status)
+    {
+        m_status = status;
+        announce({ { QStringLiteral("PlaybackStatus"), status } });
+    }
+
+    void changeMetadata(const QVariantMap &metadata)
+    {
+        m_metadata = metadata;
+        announce({ { QStringLiteral("Metadata"), metadata } });
+    }
+
+    // Changes the metadata and only says that it changed, as some players do.
+    void invalidateMetadata(const QVariantMap &metadata)
+    {
+        m_metadata = metadata;
+        announce({}, { QStringLiteral("Metadata") });
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (m_behaviour == NeverAnswers)
+            return true;
+        if (message.interface() != propertiesInterface)
+            return false;
+        const QVariantMap all = properties();
+        if (message.member() == QLatin1String("GetAll"))
+            return connection.send(message.createReply(QVariant(all)));
+        if (message.member() == QLatin1String("Get") && message.arguments().size() == 2)
+            return connection.send(message.createReply(
+                QVariant::fromValue(QDBusVariant(all.value(message.arguments().at(1).toString())))));
+        return false;
+    }
+
+private:
+    QVariantMap properties() const
+    {
+        return { { QStringLiteral("PlaybackStatus"), m_status }, { QStringLiteral("Metadata"), m_metadata } };
+    }
+
+    void announce(const QVariantMap &changed, const QStringList &invalidated = {})
+    {
+        auto signal = QDBusMessage::createSignal(playerPath, propertiesInterface, QStringLiteral("PropertiesChanged"));
+        signal << playerInterface << changed << invalidated;
+        m_connection.send(signal);
+    }
+
+    QString m_connectionName;
+    QDBusConnection m_connection;
+    Behaviour m_behaviour;
+    bool m_registered = false;
+    QString m_status;
+    QVariantMap m_metadata;
+};
+
+// Each player's track has its own title and artist, and player "a" rates it
+// one star, "b" two and so on, so that answers mixed from two players show.
+int starsOf(const QString &player)
+{
+    return std::min(5, player.at(0).unicode() - u'a' + 1);
+}
+
+QVariantMap trackOf(const QString &player)
+{
+    return { { QStringLiteral("xesam:title"), QStringLiteral("title of ") + player },
+        { QStringLiteral("xesam:artist"), QStringList { QStringLiteral("artist of ") + player } },
+        { QStringLiteral("xesam:userRating"), 0.2 * starsOf(player) } };
+}
+
+PlayerAnswers answersOf(const QString &player)
+{
+    return { QStringLiteral("title of ") + player, QStringLiteral("artist of ") + player,
+        QString::number(20 * starsOf(player)) };
+}
+
+} // namespace
+
+class TestMpris : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void metadataIsRead_data();
+    void metadataIsRead();
+    void playerIsChosenByStatus_data();
+    void playerIsChosenByStatus();
+    void trackChangeIsSeen();
+    void silentPlayerDelaysNothing();
+    void noBusMeansNoPlayers();
+
+    void realPlayers();
+
+private:
+    FakePlayer *startFake(const QString &name, const QString &status, const QVariantMap &metadata,
+        FakePlayer::Behaviour behaviour = FakePlayer::Answers);
+    QString tagged(const QString &name, const QString &title, const QString &artist);
+    QProcess *startMpv(const QString &file, const QStringList &extraOptions);
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<FakePlayer>> m_fakes;
+    std::vector<std::unique_ptr<QProcess>> m_mpvs;
+};
+
+void TestMpris::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a D-Bus session bus: run under dbus-run-session (ctest does)");
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+}
+
+void TestMpris::cleanup()
+{
+    m_fakes.clear();
+    for (const auto &mpv : m_mpvs) {
+        mpv->kill();
+        mpv->waitForFinished(5000);
+    }
+    m_mpvs.clear();
+}
+
+FakePlayer *TestMpris::startFake(
+    const QString &name, const QString &status, const QVariantMap &metadata, FakePlayer::Behaviour behaviour)
+{
+    auto fake = std::make_unique<FakePlayer>(name, behaviour);
+    fake->setInitialState(status, metadata);
+    m_fakes.push_back(std::move(fake));
+    return m_fakes.back().get();
+}
+
+void TestMpris::metadataIsRead_data()
+{
+    QTest::addColumn<QVariantMap>("metadata");
+    QTest::addColumn<PlayerAnswers>("answers");
+
+    const QString title = QStringLiteral("xesam:title");
+    const QString artist = QStringLiteral("xesam:artist");
+    const QString rating = QStringLiteral("xesam:userRating");
+    const QString song = QStringLiteral("Song");
+    const auto songRated = [&](const QVariant &userRating) {
+        return QVariantMap { { title, song }, { rating, userRating } };
+    };
+
+    QTest::newRow("no metadata") << QVariantMap() << PlayerAnswers {};
+    QTest::newRow("title only") << QVariantMap { { title, song } } << PlayerAnswers { song, {}, {} };
+    QTest::newRow("one artist") << QVariantMap { { title, song }, { artist, QStringList { QStringLiteral("Björk") } } }
+                                << PlayerAnswers { song, QStringLiteral("Björk"), {} };
+    QTest::newRow("several artists") << QVariantMap { { title, song },
+        { artist, QStringList { QStringLiteral("A"), QStringLiteral("B") } } }
+                                     << PlayerAnswers { song, QStringLiteral("A, B"), {} };
+    QTest::newRow("artist as one string") << QVariantMap { { title, song }, { artist, QStringLiteral("Solo") } }
+                                          << PlayerAnswers { song, QStringLiteral("Solo"), {} };
+    QTest::newRow("no artists") << QVariantMap { { title, song }, { artist, QStringList() } }
+                                << PlayerAnswers { song, {}, {} };
+    QTest::newRow("title and artist not text") << QVariantMap { { title, 7 }, { artist, 1.5 } } << PlayerAnswers {};
+
+    QTest::newRow("rating 0") << songRated(0.0) << PlayerAnswers { song, {}, QStringLiteral("0") };
+    QTest::newRow("rating 0.09 below half a star")
+        << songRated(0.09) << PlayerAnswers { song, {}, QStringLiteral("0") };
+    QTest::newRow("rating 0.1 half a star") << songRated(0.1) << PlayerAnswers { song, {}, QStringLiteral("20") };
+    QTest::newRow("rating 0.61") << songRated(0.61) << PlayerAnswers { song, {}, QStringLiteral("60") };
+    QTest::newRow("rating 0.69") << songRated(0.69) << PlayerAnswers { song, {}, QStringLiteral("60") };
+    QTest::newRow("rating 1") << songRated(1.0) << PlayerAnswers { song, {}, QStringLiteral("100") };
+    QTest::newRow("rating above 1") << songRated(1.5) << PlayerAnswers { song, {}, QStringLiteral("100") };
+    QTest::newRow("rating as integer") << songRated(1) << PlayerAnswers { song, {}, QStringLiteral("100") };
+    QTest::newRow("rating negative") << songRated(-0.4) << PlayerAnswers { song, {}, {} };
+    QTest::newRow("rating as text") << songRated(QStringLiteral("0.8")) << PlayerAnswers { song, {}, {} };
+}
+
+void TestMpris::metadataIsRead()
+{
+    QFETCH(QVariantMap, metadata);
+    QFETCH(PlayerAnswers, answers);
+    QVERIFY(startFake(QStringLiteral("a"), QStringLiteral("Playing"), metadata)->isRegistered());
+
+    MprisPlayers players;
+    QTRY_VERIFY(players.isScanDone());
+    QCOMPARE(players.current(), answers);
+}
+
+void TestMpris::playerIsChosenByStatus_data()
+{
+    // Each step is "player:status"; a player's first step starts it with its
+    // own track. The answers are those of the player named last, or empty.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("one paused") << QStringList { u"a:Paused"_s } << u"a"_s;
+    QTest::newRow("stopped counts as none") << QStringList { u"a:Stopped"_s } << QString();
+    QTest::newRow("unknown status counts as none") << QStringList { u"a:Buffering"_s } << QString();
+    QTest::newRow("playing beats paused") << QStringList { u"a:Playing"_s, u"b:Paused"_s } << u"a"_s;
+    QTest::newRow("playing beats a later paused") << QStringList { u"a:Paused"_s, u"b:Playing"_s } << u"b"_s;
+    QTest::newRow("paused beats stopped") << QStringList { u"a:Stopped"_s, u"b:Paused"_s } << u"b"_s;
+    QTest::newRow("both playing: the later") << QStringList { u"a:Playing"_s, u"b:Playing"_s } << u"b"_s;
+    QTest::newRow("both playing: the one that played again")
+        << QStringList { u"a:Playing"_s, u"b:Playing"_s, u"a:Paused"_s, u"a:Playing"_s } << u"a"_s;
+    QTest::newRow("the only player playing pauses")
+        << QStringList { u"a:Paused"_s, u"b:Playing"_s, u"b:Paused"_s } << u"b"_s;
+    QTest::newRow("playing one stops") << QStringList { u"a:Paused"_s, u"b:Playing"_s, u"b:Stopped"_s } << u"a"_s;
+    QTest::newRow("same status again is no change")
+        << QStringList { u"a:Playing"_s, u"b:Playing"_s, u"a:Playing"_s } << u"b"_s;
+}
+
+void TestMpris::playerIsChosenByStatus()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, chosen);
+    MprisPlayers players;
+    QTRY_VERIFY(players.isScanDone());
+    QSignalSpy changed(&players, &MprisPlayers::changed);
+
+    QHash<QString, FakePlayer *> fakes;
+    for (const QString &step : std::as_const(steps)) {
+        const QString name = step.section(QLatin1Char(':'), 0, 0);
+        const QString status = step.section(QLatin1Char(':'), 1);
+        if (fakes.contains(name))
+            fakes.value(name)->changeStatus(status);
+        else
+            fakes.insert(name, startFake(name, status, trackOf(name)));
+        // One step at a time, so that "later" means later for the players too.
+        QTRY_COMPARE(changed.size(), 1);
+        changed.clear();
+    }
+    QCOMPARE(players.current(), chosen.isEmpty() ? PlayerAnswers {} : answersOf(chosen));
+}
+
+void TestMpris::trackChangeIsSeen()
+{
+    FakePlayer *fake = startFake(QStringLiteral("a"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
+    MprisPlayers players;
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("a")));
+
+    fake->changeMetadata(trackOf(QStringLiteral("next")));
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("next")));
+    fake->invalidateMetadata(trackOf(QStringLiteral("third")));
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("third")));
+    fake->changeMetadata({});
+    QTRY_COMPARE(players.current(), PlayerAnswers {});
+}
+
+void TestMpris::silentPlayerDelaysNothing()
+{
+    startFake(QStringLiteral("silent"), QStringLiteral("Playing"), trackOf(QStringLiteral("silent")),
+        FakePlayer::NeverAnswers);
+    FakePlayer *other = startFake(QStringLiteral("b"), QStringLiteral("Paused"), trackOf(QStringLiteral("b")));
+
+    // The scan waits for the silent player only as long as a call may take.
+    MprisPlayers players;
+    QSignalSpy scanDone(&players, &MprisPlayers::scanDone);
+    QVERIFY(!players.isScanDone());
+    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
+    QCOMPARE(scanDone.size(), 1);
+    QCOMPARE(players.current(), answersOf(QStringLiteral("b")));
+
+    // Another silent one showing up while the other plays on.
+    startFake(QStringLiteral("silent2"), QStringLiteral("Playing"), trackOf(QStringLiteral("silent2")),
+        FakePlayer::NeverAnswers);
+    other->changeStatus(QStringLiteral("Playing"));
+    other->changeMetadata(trackOf(QStringLiteral("next")));
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("next")));
+    QCOMPARE(scanDone.size(), 1);
+}
+
+void TestMpris::noBusMeansNoPlayers()
+{
+    MprisPlayers players(QDBusConnection(QStringLiteral("not connected")));
+    QVERIFY(players.isScanDone());
+    QCOMPARE(players.current(), PlayerAnswers {});
+}
+
+QString TestMpris::tagged(const QString &name, const QString &title, const QString &artist)
+{
+    const QString file = m_dir.filePath(name);
+    const int status = QProcess::execute(QStringLiteral("sox"),
+        { QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
+            QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist, QStringLiteral("-r"),
+            QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
+            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440") });
+    return status == 0 ? file : QString();
+}
+
+QProcess *TestMpris::startMpv(const QString &file, const QStringList &extraOptions)
+{
+    auto mpv = std::make_unique<QProcess>();
+    mpv->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mpv->setStandardOutputFile(QProcess::nullDevice());
+    // Only the MPRIS plug-in, no user or system configuration.
+    const QStringList options = { QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+        QStringLiteral("--no-video"), QStringLiteral("--ao=null"), QStringLiteral("--idle=no"),
+        QStringLiteral("--loop=inf"), QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so") };
+    mpv->start(QStringLiteral("mpv"), options + extraOptions + QStringList { file });
+    m_mpvs.push_back(std::move(mpv));
+    return m_mpvs.back().get();
+}
+
+void TestMpris::realPlayers()
+{
+    for (const char *tool : { "mpv", "sox" })
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/mpv-mpris/mpris.so")), "mpv-mpris is not installed");
+    const QString other = tagged(QStringLiteral("other.ogg"), QStringLiteral("Other Song"), QStringLiteral("Someone"));
+    const QString blue = tagged(QStringLiteral("blue.ogg"), QStringLiteral("Blue Morning"), QStringLiteral("Björk"));
+    QVERIFY(!other.isEmpty() && !blue.isEmpty());
+    // mpv gives no rating.
+    const PlayerAnswers otherSong { QStringLiteral("Other Song"), QStringLiteral("Someone"), {} };
+    const PlayerAnswers blueMorning { QStringLiteral("Blue Morning"), QStringLiteral("Björk"), {} };
+
+    MprisPlayers players;
+    QTRY_VERIFY(players.isScanDone());
+    QCOMPARE(players.current(), PlayerAnswers {});
+
+    // Players that start later are found; the playing one wins.
+    QProcess *paused = startMpv(other, { QStringLiteral("--pause") });
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), otherSong, 15000);
+    QProcess *playing = startMpv(blue, {});
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), blueMorning, 15000);
+
+    // Players that run before are there once the scan is done.
+    MprisPlayers later;
+    QTRY_VERIFY(later.isScanDone());
+    QCOMPARE(later.current(), blueMorning);
+
+    // A player that quits is forgotten.
+    playing->kill();
+    QTRY_COMPARE(players.current(), otherSong);
+    paused->kill();
+    QTRY_COMPARE(players.current(), PlayerAnswers {});
+}
+
+QTEST_MAIN(TestMpris)
+#include "test_mpris.moc"
