@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
+#include "nowplaying/playerqueries.h"
 #include "platform/dialogs.h"
 #include "platform/filetype.h"
 #include "platform/messagebox.h"
@@ -22,6 +23,7 @@ platform::Task<> startKlangfeld(App &app)
 {
     MenuBar1();
     installWindowCaptions();
+    nowplaying::watchPlayers();
     // Whatever still waits ends first, so nothing runs half-way against the
     // windows and connections being torn down; then the settings are saved.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [&app] {

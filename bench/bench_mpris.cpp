@@ -2,8 +2,8 @@
 // the in-process MPRIS source against the shipped playerctl scripts. CPU time
 // of this process, and for the scripts also that of the processes they ran.
 //   dbus-run-session -- bench_mpris [ticks of the scripts, 20 if not given]
-// Needs mpv, mpv-mpris, sox, and for the scripts playerctl and the shipped
-// scripts of the build tree.
+// Needs mpv, mpv-mpris, sox, and for the scripts playerctl and the example
+// scripts of the source tree.
 #include "nowplaying/mprisplayers.h"
 #include "nowplaying/playerqueries.h"
 #include "platform/scriptrunner.h"
@@ -136,7 +136,8 @@ void measureScripts(int ticks)
     for (int tick = 0; tick < ticks; ++tick) {
         for (int number :
             { nowplaying::songScriptNumber, nowplaying::interpretScriptNumber, nowplaying::ratingScriptNumber })
-            platform::runScript(nowplaying::scriptPath(number), {});
+            QCoro::waitFor(
+                platform::runScript(QStringLiteral(KLANGFELD_EXAMPLE_SCRIPTS "/%1").arg(number), QStringList()));
     }
     print("playerctl scripts, program", (processCpuMs() - before) / ticks, "ms CPU per tick of 3 answers");
     print("playerctl scripts, their processes", (childrenCpuMs() - childrenBefore) / ticks,
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir dir;
-    // No user scripts: the shipped ones answer.
+    // No user scripts.
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     const QString blue = tagged(dir, QStringLiteral("Blue Morning"), 2);
     const QString first = tagged(dir, QStringLiteral("First Light"), 1);

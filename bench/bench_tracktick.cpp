@@ -3,7 +3,7 @@
 // track change on every tick.
 //   bench_tracktick [ticks]
 // The scripts are looked up as the program does, so XDG_CONFIG_HOME chooses
-// between the user's scripts and the shipped ones.
+// between the user's scripts and the program's own answers from MPRIS.
 #include "app/mdlglobal.h"
 #include "display/frmmain.h"
 #include "nowplaying/trackchange.h"
@@ -46,7 +46,7 @@ void measure(const char *label, int ticks, bool changeEveryTick)
     for (int tick = 0; tick < ticks; ++tick) {
         if (changeEveryTick)
             mdlGlobal.LastSong.clear();
-        frmMain()->tmrGetCurData_Action();
+        QCoro::waitFor(nowplaying::MakeTitel());
     }
     const double wallMs = double(wall.nsecsElapsed()) / 1e6 / ticks;
     const CpuSeconds after = cpuNow();
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
 
-    frmMain()->tmrGetCurData_Action();
+    QCoro::waitFor(nowplaying::MakeTitel());
     std::printf("title %s, artist %s\n", qUtf8Printable(mdlGlobal.CurSong), qUtf8Printable(mdlGlobal.CurInterpret));
     measure("unchanged track", ticks, false);
     measure("track change", ticks, true);

@@ -10,11 +10,12 @@ set(KLANGFELD_PACKAGE_MAINTAINER "The Klangfeld developers <developers@klangfeld
 set(klangfeld_runtime_packages
     "qt6-qpa-plugins"                                          # the window system plug-ins
     "libqt6sql6-mysql"                                         # QMYSQL, the listening board's driver
-    "qt6-speech-flite-plugin | qt6-speech-speechd-plugin"      # a voice for Ctrl+S
-    "playerctl")                                               # the shipped player scripts
+    "qt6-speech-flite-plugin | qt6-speech-speechd-plugin")     # a voice for Ctrl+S
 # QCoro is used through its headers only (its tasks are templates), so it
 # adds no run-time package.
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The example player scripts ask players through it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "playerctl")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_GENERATOR DEB)

@@ -1,11 +1,15 @@
 #include "nowplaying/playerqueries.h"
 
+#include "nowplaying/mprisplayers.h"
 #include "platform/scriptrunner.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <optional>
+
+using namespace std::chrono_literals;
 
 namespace nowplaying {
 
@@ -19,10 +23,45 @@ QStringList toTexts(const QList<platform::Variant> &parameters)
     return texts;
 }
 
+// The players followed over D-Bus, from the first question on.
+MprisPlayers &players()
+{
+    static MprisPlayers *source = new MprisPlayers(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return *source;
+}
+
+// The answers of the player chosen for the current tick, once one was asked.
+std::optional<PlayerAnswers> tickAnswers;
+
+// How long the first tick waits for the players that run at start.
+constexpr std::chrono::milliseconds scanDeadline = 2s;
+
+platform::Task<QString> builtInAnswer(int number)
+{
+    if (!tickAnswers) {
+        MprisPlayers &source = players();
+        if (!source.isScanDone()) {
+            platform::Promise<bool> scanned(scanDeadline);
+            scanned.resolveOn(&source, &MprisPlayers::scanDone, [] { return true; });
+            co_await scanned;
+        }
+        tickAnswers = source.current();
+    }
+    switch (number) {
+    case interpretScriptNumber:
+        co_return tickAnswers->artist;
+    case ratingScriptNumber:
+        co_return tickAnswers->rating;
+    default:
+        co_return tickAnswers->title;
+    }
+}
+
 platform::Task<QString> runScriptByNumber(int number, const QList<platform::Variant> &parameters)
 {
+    const QStringList texts = toTexts(parameters);
     QStringList arguments;
-    for (const QString &parameter : toTexts(parameters)) {
+    for (const QString &parameter : texts) {
         arguments << parameter;
         const bool resumed = co_await platform::yieldToEventLoop();
         if (!resumed)
@@ -30,7 +69,7 @@ platform::Task<QString> runScriptByNumber(int number, const QList<platform::Vari
     }
     const QString path = scriptPath(number);
     if (path.isEmpty())
-        co_return QString();
+        co_return co_await builtInAnswer(number);
     co_return co_await platform::runScript(path, arguments);
 }
 
@@ -51,21 +90,22 @@ QString userScriptFolder()
         + QStringLiteral("/klangfeld/scripts");
 }
 
-QString shippedScriptFolder()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/klangfeld/scripts"));
-}
-
 QString scriptPath(int number)
 {
-    // A user's file wins even when it cannot run: falling back to the shipped
-    // script would hide why the user's own script shows nothing.
-    for (const QString &folder : { userScriptFolder(), shippedScriptFolder() }) {
-        const QFileInfo script(folder + QLatin1Char('/') + QString::number(number));
-        if (script.isFile())
-            return script.filePath();
-    }
-    return {};
+    // A user's file wins even when it cannot run: answering for it would hide
+    // why the user's own script shows nothing.
+    const QFileInfo script(userScriptFolder() + QLatin1Char('/') + QString::number(number));
+    return script.isFile() ? script.filePath() : QString();
+}
+
+void beginTick()
+{
+    tickAnswers.reset();
+}
+
+void watchPlayers()
+{
+    players();
 }
 
 platform::Task<QString> AScurInterpret(const QList<platform::Variant> &parameters)

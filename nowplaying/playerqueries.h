@@ -14,18 +14,23 @@ inline constexpr int interpretScriptNumber = 168;
 inline constexpr int ratingScriptNumber = 169;
 inline constexpr int songScriptNumber = 170;
 
-// <config>/klangfeld/scripts: the user's own scripts, tried first.
+// <config>/klangfeld/scripts: the user's own scripts.
 QString userScriptFolder();
-// The scripts that ship with the program, beside the executable's prefix:
-// <bin>/../share/klangfeld/scripts, in the build tree and when installed.
-QString shippedScriptFolder();
-// The file that answers for a script number: the user's when there is one,
-// else the shipped one; empty when neither exists.
+// The user's file that answers for a script number; empty when there is
+// none, and the program answers itself from the MPRIS player chosen for the
+// tick (title, artist, rating 0 to 100 in steps of 20 or nothing).
 QString scriptPath(int number);
+
+// Starts a track tick: the first answer the program gives itself chooses the
+// player, and every later one of the tick comes from that player.
+void beginTick();
+// Starts following the players, so the first tick finds them known.
+void watchPlayers();
 
 // Each runs its script with the parameters as arguments, in order (integers
 // as decimal text, one pass of the event loop after each), and returns its
-// answer; empty when it cannot be run.
+// answer; empty when it cannot be run. Without a script of the user's, the
+// program answers itself.
 platform::Task<QString> AScurInterpret(const QList<platform::Variant> &parameters);
 platform::Task<QString> AScurRating(const QList<platform::Variant> &parameters);
 platform::Task<QString> AScurSong(const QList<platform::Variant> &parameters);

@@ -25,6 +25,7 @@ platform::Task<> showTrack(const QString &title, const QString &artist)
 
 platform::Task<> updateTrack()
 {
+    beginTick();
     const QString title = co_await GetCurSong();
     const QString artist = co_await GetCurInterpret();
     if (platform::quitting() || !NewSong(artist, title))

@@ -77,13 +77,13 @@ else
     fail "no manual page klangfeld.1.gz"
 fi
 
-# Licence, program and the player scripts it runs.
+# Licence, program and the example player scripts.
 head -n 1 "$usr/share/doc/klangfeld/copyright" 2>/dev/null |
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "no machine-readable copyright file in /usr/share/doc/klangfeld"
 [ -x "$usr/bin/klangfeld" ] || fail "no program /usr/bin/klangfeld"
 for script in 168 169 170; do
-    [ -x "$usr/share/klangfeld/scripts/$script" ] || fail "no player script $script"
+    [ -x "$usr/share/doc/klangfeld/examples/scripts/$script" ] || fail "no example player script $script"
 done
 
 [ "$failures" -eq 0 ] || exit 1

@@ -49,7 +49,7 @@ private slots:
     void displayForm();
     void bridgesPassParametersInOrder_data();
     void bridgesPassParametersInOrder();
-    void userScriptsComeFirstThenShippedOnes();
+    void userScriptWinsOverTheProgramsOwnAnswer();
     void unrunnableUserScriptAnswersEmpty();
 
     void newTrackIsShown_data();
@@ -184,18 +184,18 @@ void TestNowPlaying::bridgesPassParametersInOrder()
     QCOMPARE(QCoro::waitFor(bridge(parameters)), expected);
 }
 
-void TestNowPlaying::userScriptsComeFirstThenShippedOnes()
+// Without a script of the user's the program answers itself, here with no
+// player on the bus: nothing.
+void TestNowPlaying::userScriptWinsOverTheProgramsOwnAnswer()
 {
     answer("Own", "", "");
     QCOMPARE(scriptPath(songScriptNumber), dataFile(QStringLiteral("170")));
     QCOMPARE(QCoro::waitFor(AScurSong({})), QStringLiteral("Own"));
 
     QVERIFY(QFile::remove(dataFile(QStringLiteral("170"))));
-    const QFileInfo shipped(scriptPath(songScriptNumber));
-    QCOMPARE(shipped.absolutePath(), shippedScriptFolder());
-    for (const int number : { interpretScriptNumber, ratingScriptNumber, songScriptNumber })
-        QVERIFY2(QFileInfo(shippedScriptFolder() + QLatin1Char('/') + QString::number(number)).isExecutable(),
-            "the build copies the default scripts beside the program");
+    QVERIFY(scriptPath(songScriptNumber).isEmpty());
+    beginTick();
+    QCOMPARE(QCoro::waitFor(AScurSong({})), QString());
 }
 
 void TestNowPlaying::unrunnableUserScriptAnswersEmpty()

@@ -12,14 +12,14 @@ using namespace nowplaying;
 
 namespace {
 
-QString shippedScript(int number)
+QString exampleScript(int number)
 {
-    return shippedScriptFolder() + QLatin1Char('/') + QString::number(number);
+    return QStringLiteral(KLANGFELD_EXAMPLE_SCRIPTS "/%1").arg(number);
 }
 
 QString ask(int number)
 {
-    return QCoro::waitFor(platform::runScript(shippedScript(number), {}));
+    return QCoro::waitFor(platform::runScript(exampleScript(number), {}));
 }
 
 // Stands in for playerctl: the players and their metadata come from files
@@ -62,7 +62,7 @@ void TestPlayerScripts::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_path = qgetenv("PATH");
-    // No user scripts: the shipped ones answer.
+    // No user scripts: the program answers itself.
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
 }
 
@@ -200,6 +200,17 @@ void TestPlayerScripts::realPlayerIsShown()
     QCOMPARE(window->lblAnzeige01->text(), QStringLiteral("\"BLUE MORNING\""));
     QCOMPARE(window->lblAnzeige02->text(), QStringLiteral("BJ RK"));
     QVERIFY(window->MovieStar->isHidden());
+
+    // A script of the user's own replaces the program's answer for its
+    // number only.
+    const QString scripts = m_dir.filePath(QStringLiteral("config/klangfeld/scripts"));
+    QVERIFY(QDir().mkpath(scripts));
+    QVERIFY(writeScript(scripts + QStringLiteral("/170"), "echo 'Own Title'"));
+    mdlGlobal.LastSong.clear();
+    QCoro::waitFor(MakeTitel());
+    QVERIFY(QFile::remove(scripts + QStringLiteral("/170")));
+    QCOMPARE(window->lblAnzeige01->text(), QStringLiteral("\"OWN TITLE\""));
+    QCOMPARE(window->lblAnzeige02->text(), QStringLiteral("BJ RK"));
 }
 
 QTEST_MAIN(TestPlayerScripts)
