@@ -198,7 +198,7 @@ QString escapeJob(const QString &name, const QString &value)
     QSqlDatabase database = openConnection(name);
     if (!database.isOpen())
         return QString();
-    QSqlField field(QString(), QMetaType(QMetaType::QByteArray));
+    QSqlField field { QString(), QMetaType(QMetaType::QByteArray) };
     field.setValue(value.toUtf8());
     const QString quoted = database.driver()->formatValue(field);
     if (quoted.size() < 2 || !quoted.startsWith(u'\'') || !quoted.endsWith(u'\''))
@@ -222,10 +222,11 @@ MySQLDatabase::MySQLDatabase()
 
 template<typename Result> Task<std::optional<Result>> MySQLDatabase::call(const std::function<Result()> &job)
 {
-    if (m_givenUp)
+    const std::shared_ptr<State> state = m_state;
+    if (state->givenUp)
         co_return std::nullopt;
     auto result = co_await runOnDatabaseThread<Result>(job);
-    m_givenUp = !result;
+    state->givenUp = !result;
     co_return result;
 }
 
@@ -238,12 +239,13 @@ Task<bool> MySQLDatabase::Connect()
 {
     const Connection parameters { DatabaseName, Host, UserName, Password, ConnectOptions };
     const std::function<Outcome()> job = [name = m_connectionName, parameters] { return connectJob(name, parameters); };
+    const std::shared_ptr<State> state = m_state;
     const auto outcome = co_await call<Outcome>(job);
     if (!outcome) {
-        m_errorMessage = QStringLiteral("no answer from the database connection");
+        state->errorMessage = QStringLiteral("no answer from the database connection");
         co_return false;
     }
-    m_errorMessage = outcome->error;
+    state->errorMessage = outcome->error;
     co_return outcome->ok;
 }
 
@@ -268,7 +270,7 @@ Task<> MySQLDatabase::Close()
 {
     // A given-up connection is not waited for; it closes once the database
     // thread is through with the call it may still run.
-    if (m_givenUp) {
+    if (m_state->givenUp) {
         postToDatabaseThread([name = m_connectionName] { closeJob(name); });
         co_return;
     }

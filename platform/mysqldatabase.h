@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -42,7 +43,7 @@ public:
     QString ConnectOptions;
 
     Task<bool> Connect();
-    QString ErrorMessage() const { return m_errorMessage; }
+    QString ErrorMessage() const { return m_state->errorMessage; }
     // The records of a query; nothing when the query fails.
     Task<std::optional<RecordSet>> SQLSelect(const QString &query);
     // Runs a statement that returns no records; false when it fails.
@@ -59,8 +60,14 @@ private:
     template<typename Result> Task<std::optional<Result>> call(const std::function<Result()> &job);
 
     const QString m_connectionName;
-    QString m_errorMessage;
-    bool m_givenUp = false;
+    // What a call learns after its wait; shared with the calls, so that one
+    // still waiting when the object goes has somewhere to write.
+    struct State
+    {
+        QString errorMessage;
+        bool givenUp = false;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // The exported entry point "MySQLDatabase.Connect() as boolean".

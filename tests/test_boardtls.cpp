@@ -47,7 +47,7 @@ void TestBoardTls::initTestCase()
 
 void TestBoardTls::cleanup()
 {
-    mdlWebInterface::closeCon();
+    QCoro::waitFor(mdlWebInterface::closeCon());
     mdlWebInterface::DB.reset();
     m_messages.clear();
 }
