@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
 #include "nowplaying/playerqueries.h"
@@ -12,6 +13,13 @@
 #include "settings_ui/captions.h"
 
 #include <QApplication>
+
+void setApplicationIdentity()
+{
+    QApplication::setApplicationName(QStringLiteral("klangfeld"));
+    QApplication::setDesktopFileName(QStringLiteral("de.klangfeld.Klangfeld"));
+    QApplication::setWindowIcon(applicationIcon());
+}
 
 void extendPlatform()
 {
@@ -39,8 +47,7 @@ platform::Task<> startKlangfeld(App &app)
 int runKlangfeld(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("klangfeld"));
-    QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
+    setApplicationIdentity();
     platform::quitOnTerminationSignals();
     platform::replaceMessageBoxes(platform::windowMessageBoxes());
     extendPlatform();
