@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "app/commandline.h"
 #include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
@@ -46,6 +47,8 @@ platform::Task<> startKlangfeld(App &app)
 
 int runKlangfeld(int argc, char **argv)
 {
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     setApplicationIdentity();
     platform::quitOnTerminationSignals();
