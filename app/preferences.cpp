@@ -1,6 +1,7 @@
 #include "app/preferences.h"
 
 #include "platform/files.h"
+#include "platform/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace preferences {
@@ -133,12 +133,15 @@ platform::Task<LoadResult> load(GlobalState &state)
         co_return LoadResult::NoFolder;
     // A FIFO or a device there would hold start-up for good.
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "klangfeld: %s is not a regular file; starting as on a first run\n", qUtf8Printable(path));
+        qCWarning(lcSettings, "%s is not a regular file; starting as on a first run", qUtf8Printable(path));
         co_return LoadResult::CannotOpen;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcSettings, "cannot read %s (%s); starting as on a first run", qUtf8Printable(path),
+            qUtf8Printable(file.errorString()));
         co_return LoadResult::CannotOpen;
+    }
     const QStringList lines = splitLines(file.read(maximumFileSize));
     file.close();
     for (const QString &line : lines) {
@@ -147,6 +150,7 @@ platform::Task<LoadResult> load(GlobalState &state)
         if (!resumed)
             break;
     }
+    qCDebug(lcSettings, "preferences loaded from %s", qUtf8Printable(path));
     co_return LoadResult::Loaded;
 }
 
@@ -180,7 +184,7 @@ bool EinstellungenSpeichern(QString *reason)
     QString error;
     if (save(mdlGlobal, &error))
         return true;
-    std::fprintf(stderr, "klangfeld: cannot save the preferences file: %s\n", qUtf8Printable(error));
+    qCWarning(lcSettings, "cannot save the preferences file: %s", qUtf8Printable(error));
     if (reason)
         *reason = error;
     return false;

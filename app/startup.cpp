@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "app/commandline.h"
+#include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
 #include "nowplaying/playerqueries.h"
@@ -12,6 +14,13 @@
 #include "settings_ui/captions.h"
 
 #include <QApplication>
+
+void setApplicationIdentity()
+{
+    QApplication::setApplicationName(QStringLiteral("klangfeld"));
+    QApplication::setDesktopFileName(QStringLiteral("de.klangfeld.Klangfeld"));
+    QApplication::setWindowIcon(applicationIcon());
+}
 
 void extendPlatform()
 {
@@ -38,9 +47,10 @@ platform::Task<> startKlangfeld(App &app)
 
 int runKlangfeld(int argc, char **argv)
 {
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("klangfeld"));
-    QApplication::setDesktopFileName(QStringLiteral("klangfeld"));
+    setApplicationIdentity();
     platform::quitOnTerminationSignals();
     platform::replaceMessageBoxes(platform::windowMessageBoxes());
     extendPlatform();

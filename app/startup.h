@@ -6,6 +6,10 @@
 // result is the process's exit status.
 int runKlangfeld(int argc, char **argv);
 
+// Names the application as the desktop knows it (the desktop file's id, which
+// Wayland matches windows with) and gives every window the program's icon.
+void setApplicationIdentity();
+
 // Looks up the exported entry points the program uses and records its
 // document type; done once, before the application object exists.
 void extendPlatform();

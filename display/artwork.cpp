@@ -87,3 +87,9 @@ QMovie *Stars5()
     static QPointer<QMovie> movie;
     return cachedMovie(movie, 168);
 }
+
+QIcon applicationIcon()
+{
+    registerResources();
+    return QIcon(QStringLiteral(":/icons/de.klangfeld.Klangfeld.png"));
+}

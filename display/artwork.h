@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 class QMovie;
@@ -13,3 +14,5 @@ QMovie *Stars2();
 QMovie *Stars3();
 QMovie *Stars4();
 QMovie *Stars5();
+// The program's icon, the same picture the desktop shows for it.
+QIcon applicationIcon();

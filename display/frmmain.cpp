@@ -114,6 +114,9 @@ FrmMain::FrmMain()
     setCentralWidget(new QWidget);
     centralWidget()->installEventFilter(this);
     setMenuBar(MenuBar1());
+    // The commands belong to the window as well: a hidden menu bar (full
+    // screen) would take their shortcuts with it.
+    addActions({ mnuEinstellungen(), FileQuit() });
     connect(mnuEinstellungen(), &QAction::triggered, this, &FrmMain::mnuEinstellungen_Action);
     platform::design::applyWindow(this, windowList());
     createControls();
@@ -247,6 +250,10 @@ void FrmMain::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        // Full screen shows the display only. The event comes before the
+        // caller goes on, so a content size set after leaving full screen
+        // already counts the bar again.
+        menuWidget()->setVisible(!(windowState() & Qt::WindowFullScreen));
         if ((windowState() & Qt::WindowMaximized) && !(change->oldState() & Qt::WindowMaximized))
             Maximize();
     }

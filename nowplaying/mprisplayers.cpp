@@ -109,18 +109,30 @@ MprisPlayers::MprisPlayers(const QDBusConnection &bus, QObject *parent)
     listNames();
 }
 
-PlayerAnswers MprisPlayers::current() const
+QHash<QString, MprisPlayers::Player>::const_iterator MprisPlayers::chosenPlayer() const
 {
-    const Player *chosen = nullptr;
-    for (const Player &player : m_players) {
-        const int rank = statusRank(player.status);
+    auto chosen = m_players.cend();
+    for (auto player = m_players.cbegin(); player != m_players.cend(); ++player) {
+        const int rank = statusRank(player->status);
         if (rank == 0)
             continue;
-        if (!chosen || rank > statusRank(chosen->status)
-            || (rank == statusRank(chosen->status) && player.stateChange > chosen->stateChange))
-            chosen = &player;
+        if (chosen == m_players.cend() || rank > statusRank(chosen->status)
+            || (rank == statusRank(chosen->status) && player->stateChange > chosen->stateChange))
+            chosen = player;
     }
-    return chosen ? chosen->answers : PlayerAnswers {};
+    return chosen;
+}
+
+PlayerAnswers MprisPlayers::current() const
+{
+    const auto chosen = chosenPlayer();
+    return chosen != m_players.cend() ? chosen->answers : PlayerAnswers {};
+}
+
+QString MprisPlayers::currentName() const
+{
+    const auto chosen = chosenPlayer();
+    return chosen != m_players.cend() ? chosen.key() : QString();
 }
 
 void MprisPlayers::listNames()

@@ -40,6 +40,8 @@ public:
     // else a paused one, and among equals the one whose state changed last.
     // All empty when there is no such player or it gives no metadata.
     PlayerAnswers current() const;
+    // The bus name of the player current() answers for; empty without one.
+    QString currentName() const;
 
     // True once the players that ran at start have answered or timed out.
     bool isScanDone() const { return m_scanDone; }
@@ -64,6 +66,7 @@ private:
         quint64 stateChange = 0; // larger: its status changed later
     };
 
+    QHash<QString, Player>::const_iterator chosenPlayer() const;
     void listNames();
     void askOwner(const QString &name);
     void addPlayer(const QString &name, const QString &owner, bool partOfScan);

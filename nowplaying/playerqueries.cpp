@@ -1,6 +1,7 @@
 #include "nowplaying/playerqueries.h"
 
 #include "nowplaying/mprisplayers.h"
+#include "platform/logging.h"
 #include "platform/scriptrunner.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,19 @@ MprisPlayers &players()
 // The answers of the player chosen for the current tick, once one was asked.
 std::optional<PlayerAnswers> tickAnswers;
 
+// Tells which player the display follows, once per change rather than per tick.
+void reportChosenPlayer(const QString &name)
+{
+    static std::optional<QString> reported;
+    if (reported == name)
+        return;
+    reported = name;
+    if (name.isEmpty())
+        qCDebug(lcNowPlaying, "no MPRIS player is playing or paused");
+    else
+        qCDebug(lcNowPlaying, "following the MPRIS player %s", qUtf8Printable(name));
+}
+
 // How long the first tick waits for the players that run at start.
 constexpr std::chrono::milliseconds scanDeadline = 2s;
 
@@ -46,6 +60,7 @@ platform::Task<QString> builtInAnswer(int number)
             co_await scanned;
         }
         tickAnswers = source.current();
+        reportChosenPlayer(source.currentName());
     }
     switch (number) {
     case interpretScriptNumber:

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include "platform/logging.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ class WindowMessageBoxes : public MessageBoxes
 public:
     Task<> show(const QString &text) override
     {
+        // The boxes tell of the listening board (a failed connect and its
+        // reason among them); the log keeps them after the box has gone.
+        qCDebug(lcBoard).noquote() << "message box:" << text.trimmed();
         QWidget *over = QApplication::activeWindow();
         auto *box
             = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, over);

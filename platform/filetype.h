@@ -4,7 +4,7 @@
 #include <QString>
 
 // The document types the program registers at start. On Linux desktops the
-// type is declared by resources/klangfeld.desktop and resources/klangfeld-mime.xml;
+// type is declared by resources/de.klangfeld.Klangfeld.desktop and resources/klangfeld-mime.xml;
 // the program only records it.
 namespace platform {
 

@@ -1,24 +1,26 @@
 #include "platform/messagebox.h"
 
-#include <cstdio>
+#include "platform/logging.h"
 
 namespace platform {
 
 namespace {
 
-class StandardErrorBoxes : public MessageBoxes
+// Every box the program shows concerns the listening board: a failed connect,
+// a nick the listening mode needs, a newer version found on the board.
+class WarningBoxes : public MessageBoxes
 {
 public:
     Task<> show(const QString &text) override
     {
-        std::fprintf(stderr, "klangfeld: %s\n", qUtf8Printable(text));
+        qCWarning(lcBoard).noquote() << text;
         co_return;
     }
 };
 
 std::unique_ptr<MessageBoxes> &current()
 {
-    static std::unique_ptr<MessageBoxes> boxes = std::make_unique<StandardErrorBoxes>();
+    static std::unique_ptr<MessageBoxes> boxes = std::make_unique<WarningBoxes>();
     return boxes;
 }
 

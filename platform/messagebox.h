@@ -18,7 +18,7 @@ public:
 };
 
 // Shows a message box and awaits its closing. Without boxes in place (no
-// window system) the text goes to standard error.
+// window system) the text is logged as a warning of the board.
 Task<> MsgBox(const QString &text);
 // Puts other message boxes in place (the windows install the real ones, tests
 // record the texts); returns the old ones.

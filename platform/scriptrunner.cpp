@@ -1,5 +1,7 @@
 #include "platform/scriptrunner.h"
 
+#include "platform/logging.h"
+
 #include <QProcess>
 
 #include <csignal>
@@ -70,10 +72,16 @@ public:
         });
         m_process.start(QIODevice::ReadOnly);
         m_leader = m_process.processId();
-        if (m_leader <= 0)
+        if (m_leader <= 0) {
+            qCDebug(lcNowPlaying, "%s could not start: %s", qUtf8Printable(m_process.program()),
+                qUtf8Printable(m_process.errorString()));
             co_return QString();
+        }
         const std::optional<bool> finished = co_await ended;
         if (!finished.value_or(false)) {
+            if (!finished && !quitting())
+                qCDebug(lcNowPlaying, "%s gave no answer in %lld ms and was stopped",
+                    qUtf8Printable(m_process.program()), static_cast<long long>(m_limits.deadline.count()));
             co_await stop();
             co_return QString();
         }

@@ -1,9 +1,9 @@
 #include "platform/speech.h"
 
+#include "platform/logging.h"
+
 #include <QPointer>
 #include <QTextToSpeech>
-
-#include <cstdio>
 
 namespace platform {
 
@@ -50,7 +50,7 @@ private:
     void reportUnavailable()
     {
         if (!m_unavailable)
-            std::fprintf(stderr, "klangfeld: speech output is unavailable\n");
+            qCWarning(lcSpeech, "speech output is unavailable");
         m_unavailable = true;
         if (m_engine)
             m_engine->deleteLater();

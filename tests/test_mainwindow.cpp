@@ -72,6 +72,9 @@ private slots:
     void keysWithoutCtrlDoNothing();
     void ctrlSSpeaksTheTrack();
     void settingsCommandLeavesFullScreen();
+    void fullScreenShowsTheDisplayOnly();
+    void keyCommandsWorkWithTheMenuBarHidden_data();
+    void keyCommandsWorkWithTheMenuBarHidden();
 
     void styling_data();
     void styling();
@@ -391,7 +394,62 @@ void TestMainWindow::settingsCommandLeavesFullScreen()
         });
     QCOMPARE(QCoro::waitFor(frmMain()->mnuEinstellungen_Action()), false);
     QVERIFY(wasNormalWhenShown);
+    QVERIFY(frmMain()->menuBar()->isVisible());
+    // The content size counts the bar that came back.
     QTRY_COMPARE(contentSize(), QSize(800, 600));
+}
+
+void TestMainWindow::fullScreenShowsTheDisplayOnly()
+{
+    frmMain()->showFullScreen();
+    QTRY_VERIFY(frmMain()->isFullScreen());
+    QVERIFY(frmMain()->menuBar()->isHidden());
+    QTRY_COMPARE(contentSize(), frmMain()->size());
+    // The layout rule ran for the whole screen: the globe sits in its corner.
+    QTRY_COMPARE(frmMain()->imgGlobus->geometry().right(), frmMain()->width() - 1);
+    frmMain()->showNormal();
+    QTRY_VERIFY(!frmMain()->isFullScreen());
+    QVERIFY(frmMain()->menuBar()->isVisible());
+    QTRY_COMPARE(contentSize().height(), frmMain()->height() - frmMain()->menuBar()->height());
+}
+
+void TestMainWindow::keyCommandsWorkWithTheMenuBarHidden_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("opensTheSettings");
+    QTest::newRow("Ctrl+S speaks") << int(Qt::Key_S) << false;
+    QTest::newRow("Ctrl+comma opens the settings") << int(Qt::Key_Comma) << true;
+}
+
+void TestMainWindow::keyCommandsWorkWithTheMenuBarHidden()
+{
+    QFETCH(int, key);
+    QFETCH(bool, opensTheSettings);
+    mdlGlobal.CurSong = QStringLiteral("Morning");
+    mdlGlobal.CurInterpret = QStringLiteral("The Examples");
+    frmMain()->showFullScreen();
+    frmMain()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain()));
+    QTRY_VERIFY(frmMain()->isFullScreen());
+    QVERIFY(frmMain()->menuBar()->isHidden());
+
+    bool settingsShown = false;
+    if (opensTheSettings) {
+        whenShown([] { return static_cast<QWidget *>(frmSettings()); },
+            [&](QWidget *settings) {
+                settingsShown = true;
+                settings->findChild<platform::DrawControl *>(QStringLiteral("cmdCancel"))->click();
+            });
+    }
+    QTest::keyClick(frmMain(), Qt::Key(key), Qt::ControlModifier);
+    if (opensTheSettings) {
+        QTRY_VERIFY(settingsShown);
+        QTRY_VERIFY(!frmSettings()->isVisible());
+        QVERIFY(m_spoken.isEmpty());
+    } else {
+        QCOMPARE(m_spoken, QStringList { QStringLiteral("Morning by The Examples") });
+        QVERIFY(frmMain()->isFullScreen());
+    }
 }
 
 void TestMainWindow::styling_data()

@@ -1,3 +1,4 @@
+#include "klangfeld_version.h"
 #include "support/fullfilesystem.h"
 
 #include <QtTest>
@@ -26,6 +27,21 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The environment with no display of any kind named in it.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+QByteArray versionLine()
+{
+    return QByteArray("klangfeld ") + QByteArray::number(klangfeld::version::major) + '.'
+        + QByteArray::number(klangfeld::version::minor) + '.' + QByteArray::number(klangfeld::version::patch) + '\n';
+}
+
 } // namespace
 
 // The built program itself, started offscreen with a config folder of its own.
@@ -36,16 +52,21 @@ private slots:
     void signalsQuitTheOrderlyWay_data();
     void signalsQuitTheOrderlyWay();
     void quittingOnAFullDiskKeepsTheFile();
+    void answersWithoutADisplay_data();
+    void answersWithoutADisplay();
+    void qtOptionsStillStartTheProgram_data();
+    void qtOptionsStillStartTheProgram();
 
 private:
     // Starts the program on the config folder and returns once its first
     // track tick has asked for the title, so the event loop certainly runs.
-    bool startAndWaitForTheFirstTick(QProcess &program, const QString &config);
+    // Offscreen by the environment, or, given Qt options, by those alone.
+    bool startAndWaitForTheFirstTick(QProcess &program, const QString &config, const QStringList &qtOptions = {});
 
     QTemporaryDir m_markers;
 };
 
-bool TestProgram::startAndWaitForTheFirstTick(QProcess &program, const QString &config)
+bool TestProgram::startAndWaitForTheFirstTick(QProcess &program, const QString &config, const QStringList &qtOptions)
 {
     const QString marker = m_markers.filePath(QStringLiteral("ticked"));
     QFile::remove(marker);
@@ -55,11 +76,12 @@ bool TestProgram::startAndWaitForTheFirstTick(QProcess &program, const QString &
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = withoutDisplay();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (qtOptions.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    program.start(qEnvironmentVariable("KLANGFELD_BINARY"), {});
+    program.start(qEnvironmentVariable("KLANGFELD_BINARY"), qtOptions);
     if (!program.waitForStarted())
         return false;
     QDeadlineTimer deadline(20000);
@@ -125,6 +147,58 @@ void TestProgram::quittingOnAFullDiskKeepsTheFile()
     QCOMPARE(readFile(path), savedAtFirstRun);
     QVERIFY2(program.readAllStandardError().contains("cannot save the preferences file: No space left on device"),
         "the failed save is reported");
+}
+
+void TestProgram::answersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArrayList>("printed");
+    const QByteArrayList help { "Usage:", "-h, --help", "-v, --version", "-platform" };
+    QTest::newRow("--version") << QStringList { QStringLiteral("--version") } << QByteArrayList { versionLine() };
+    QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << QByteArrayList { versionLine() };
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;
+    QTest::newRow("-h") << QStringList { QStringLiteral("-h") } << help;
+    // Qt's options around them change nothing.
+    QTest::newRow("--help among Qt options")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--help") } << help;
+}
+
+void TestProgram::answersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, printed);
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(qEnvironmentVariable("KLANGFELD_BINARY"), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QByteArray output = program.readAllStandardOutput();
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    for (const QByteArray &text : printed)
+        QVERIFY2(output.contains(text), output.constData());
+}
+
+void TestProgram::qtOptionsStillStartTheProgram_data()
+{
+    QTest::addColumn<QStringList>("qtOptions");
+    QTest::newRow("-platform offscreen") << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen") };
+    // Read as letters, -reverse would hold a -v.
+    QTest::newRow("-platform offscreen -reverse")
+        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse") };
+}
+
+void TestProgram::qtOptionsStillStartTheProgram()
+{
+    QFETCH(QStringList, qtOptions);
+    QTemporaryDir config;
+    QVERIFY(writeFile(config.filePath(QStringLiteral("Klangfeld Einstellungen")), savedAtFirstRun));
+    QProcess program;
+    QVERIFY2(
+        startAndWaitForTheFirstTick(program, config.path(), qtOptions), program.readAllStandardError().constData());
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -24,6 +24,7 @@ private slots:
     void emptyFileIsNoFirstRun();
     void quitMenuSavesOnce();
     void entryPointsAndDocumentType();
+    void identityForTheDesktop();
 
 private:
     void writeFile(const QByteArray &contents);
@@ -150,6 +151,15 @@ void TestStartup::entryPointsAndDocumentType()
     QVERIFY(!platform::lookupPluginEntryPoint(QStringLiteral("DrawControl.IconType.Get")));
     const platform::FileType text { QStringLiteral("text"), QStringLiteral("R*ch"), QStringLiteral("TEXT"), QString() };
     QCOMPARE(platform::registeredFileTypes(), QList<platform::FileType> { text });
+}
+
+void TestStartup::identityForTheDesktop()
+{
+    setApplicationIdentity();
+    // Wayland matches windows to the desktop file by this name.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.klangfeld.Klangfeld"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(!frmMain()->windowIcon().isNull());
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <optional>
+
+// Answers --help and --version on standard output before any window system is
+// touched, so they work without a display. The result is the exit status when
+// the command line was answered, nothing when the program should start.
+// Other options, Qt's own among them, are left to the application object.
+std::optional<int> answerCommandLine(int &argc, char **argv);

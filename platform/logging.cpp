@@ -1,0 +1,6 @@
+#include "platform/logging.h"
+
+Q_LOGGING_CATEGORY(lcNowPlaying, "klangfeld.nowplaying", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBoard, "klangfeld.board", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSettings, "klangfeld.settings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSpeech, "klangfeld.speech", QtInfoMsg)
