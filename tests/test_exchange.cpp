@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/mysqldatabase.h"
 #include "platform/pluginexports.h"
+#include "settings_ui/frmsettings.h"
 #include "support/boardserver.h"
 #include "update/mdlwebupdate.h"
 
@@ -44,6 +45,7 @@ private slots:
     void failedConnectLeavesLabelsAndClosesNothingOpen();
     void cycleIsSkippedWhileOneRuns();
     void mainWindowClosedDuringACycle();
+    void cyclesGoOnWhileTheSettingsWindowIsOpen();
 
 private:
     void setOwnListener();
@@ -524,6 +526,36 @@ void TestExchange::mainWindowClosedDuringACycle()
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
         QStringLiteral("YESTERDAY"));
     frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+}
+
+// The settings window opens while a cycle waits on a locked table and stays
+// open: the waiting cycle ends once the lock goes, and the cycles after it
+// keep the own row fresh, as if no window were open.
+void TestExchange::cyclesGoOnWhileTheSettingsWindowIsOpen()
+{
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("OLD"), QString(), 100));
+    BoardServer locker;
+    QVERIFY(locker.openAdmin(QStringLiteral("board-locker")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLES Klangfeld WRITE")));
+    frmMain()->tmrExchange_Action();
+    QTRY_VERIFY(m_server.programStatements().filter(QStringLiteral("Select Count(id)")).size() == 1);
+
+    FrmSettings *settings = frmSettings();
+    settings->ShowModalWithin(frmMain());
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(locker.exec(QStringLiteral("UNLOCK TABLES")));
+    frmMain()->tmrExchange->setPeriod(300);
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Multiple);
+    const auto updates
+        = [this] { return m_server.programStatements().filter(QStringLiteral("Update Klangfeld")).size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(updates() >= 4, 20000);
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(m_server.value(QStringLiteral("SELECT TIMESTAMPDIFF(SECOND, initdate, NOW()) <= 2 FROM Klangfeld WHERE "
+                                           "pid = '815Anna'")),
+        QStringLiteral("1"));
+    settings->cmdCancel_Action();
 }
 
 QTEST_MAIN(TestExchange)

@@ -4,7 +4,10 @@
 #include "nowplaying/playerqueries.h"
 #include "nowplaying/trackchange.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
 #include "scriptfixture.h"
+#include "settings_ui/frmsettings.h"
 
 #include <QtTest>
 
@@ -63,6 +66,8 @@ private slots:
     void tickIsSkippedWhileThePreviousOneWaits();
     void windowClosedDuringATick_data();
     void windowClosedDuringATick();
+    void ticksGoOnUnderAnOpenWindow_data();
+    void ticksGoOnUnderAnOpenWindow();
 
 private:
     QString scriptFolder() const { return m_config.filePath(QStringLiteral("klangfeld/scripts")); }
@@ -437,6 +442,45 @@ void TestNowPlaying::windowClosedDuringATick()
     FrmMain *window = frmMain();
     window->tmrGetCurData->setMode(platform::ModeTimer::Off);
     QCOMPARE(window->lblAnzeige01->text(), titleInTheNextWindow);
+}
+
+void TestNowPlaying::ticksGoOnUnderAnOpenWindow_data()
+{
+    QTest::addColumn<bool>("settingsWindow"); // else a message box
+    QTest::newRow("settings window") << true;
+    QTest::newRow("message box") << false;
+}
+
+// A window opened on top of a waiting tick holds nothing up: the answer that
+// comes in time is shown while the window is open, and later ticks go on.
+void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
+{
+    QFETCH(bool, settingsWindow);
+    auto boxes = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    QVERIFY(writeScript(dataFile(QStringLiteral("170")), "sleep 0.5; cat \"${0%/*}/title\""));
+    answer("Slow Title", "Artist", "");
+    FrmMain *window = frmMain();
+    window->show();
+    window->tmrGetCurData_Action();
+
+    QPointer<QWidget> opened;
+    if (settingsWindow) {
+        opened = frmSettings();
+        frmSettings()->ShowModalWithin(window);
+    } else {
+        platform::MsgBox(QStringLiteral("on top"));
+    }
+    QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible());
+    opened = QApplication::activeModalWidget();
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"SLOW TITLE\""), 5000);
+
+    answer("Next Title", "Artist", "");
+    window->tmrGetCurData_Action();
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"NEXT TITLE\""), 5000);
+    QVERIFY(opened && opened->isVisible());
+    opened->close();
+    platform::replaceMessageBoxes(std::move(boxes));
+    writeTrackScripts();
 }
 
 QTEST_MAIN(TestNowPlaying)

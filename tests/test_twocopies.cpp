@@ -1,8 +1,11 @@
+#include "scriptfixture.h"
 #include "support/boardserver.h"
 #include "support/runningcopy.h"
 
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <csignal>
 
 // Two running copies of the real program, each on a virtual X screen of its
 // own, with the listening mode on against one board server: after two
@@ -13,6 +16,7 @@ class TestTwoCopies : public QObject
 private slots:
     void initTestCase();
     void copiesSeeEachOther();
+    void quittingWithEverythingSuspended();
 
 private:
     BoardServer m_server;
@@ -64,6 +68,57 @@ void TestTwoCopies::copiesSeeEachOther()
         QFile::remove(kept + QStringLiteral("/copy-") + name + QStringLiteral(".png"));
         QVERIFY(QFile::copy(shot, kept + QStringLiteral("/copy-") + name + QStringLiteral(".png")));
     }
+}
+
+namespace {
+
+qint64 pidIn(const QString &file)
+{
+    QFile text(file);
+    return text.open(QIODevice::ReadOnly) ? text.readAll().trimmed().toLongLong() : 0;
+}
+
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+// SIGTERM while a track tick waits for a script, an exchange cycle waits for
+// the version news to be read and that box is open: the program ends at once
+// and cleanly, saves once, and the cut cycle writes nothing to the board.
+void TestTwoCopies::quittingWithEverythingSuspended()
+{
+    QVERIFY(m_server.clearTables());
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'new', 'b')")));
+    auto copy = startCopy(m_folder, QStringLiteral("q"), alicePreferences, QStringLiteral("Slow"), 99);
+    QVERIFY(copy && copy->waitForStarted());
+    const QString home = m_folder.filePath(QStringLiteral("q"));
+    const QString tickMarker = home + QStringLiteral("/tick.pid");
+    QVERIFY(writeScript(home + QStringLiteral("/config/klangfeld/scripts/170"),
+        "echo $$ > '" + tickMarker.toUtf8() + "'; exec sleep 60"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home + QStringLiteral("/report/box-shown")), 40000);
+    // A tick that has just asked for the title waits up to two seconds.
+    QFile::remove(tickMarker);
+    QTRY_VERIFY_WITH_TIMEOUT(pidIn(tickMarker) > 0, 10000);
+    const qint64 program = pidIn(home + QStringLiteral("/report/pid"));
+    QVERIFY(program > 0);
+    ::kill(static_cast<pid_t>(program), SIGTERM);
+
+    QVERIFY(copy->waitForFinished(15000));
+    QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy->exitCode(), 0);
+    QVERIFY(!isRunning(pidIn(tickMarker)));
+    QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM Klangfeld")), QStringLiteral("0"));
+    QFile saved(home + QStringLiteral("/config/Klangfeld Einstellungen"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(alicePreferences).replace("#1 1\r", "#1 2\r"));
 }
 
 QTEST_GUILESS_MAIN(TestTwoCopies)

@@ -33,10 +33,11 @@ public:
             QStringLiteral("731942") };
     }
 
-    // Opens the administrator's connection on the test's own thread.
-    bool openAdmin()
+    // Opens the administrator's connection on the test's own thread; a test
+    // that needs a second one names it.
+    bool openAdmin(const QString &connectionName = QStringLiteral("board-admin"))
     {
-        m_admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("board-admin"));
+        m_admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
         m_admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + folder() + QStringLiteral("/mysqld.sock"));
         m_admin.setUserName(QStringLiteral("root"));
         m_admin.setDatabaseName(QStringLiteral("klangfeld"));

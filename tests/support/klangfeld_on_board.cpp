@@ -5,6 +5,8 @@
 //   KLANGFELD_TEST_REPORT   folder for cycleN.txt (the eight board labels,
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
+// It also writes its process id to pid and touches box-shown when a message
+// box opens, both in the report folder.
 #include "app/startup.h"
 #include "board/mdlwebinterface.h"
 #include "boardserver.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -43,8 +46,31 @@ platform::Task<> runCycleAndReport()
         reportCycle(++cycles);
 }
 
+QString reportFile(const char *name)
+{
+    return qEnvironmentVariable("KLANGFELD_TEST_REPORT") + u'/' + QLatin1String(name);
+}
+
+// Marks the moment a message box opens.
+class BoxWatcher : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            QFile marker(reportFile("box-shown"));
+            marker.open(QIODevice::WriteOnly);
+        }
+        return false;
+    }
+};
+
 void watchExchangeCycles()
 {
+    QFile pid(reportFile("pid"));
+    if (pid.open(QIODevice::WriteOnly))
+        pid.write(QByteArray::number(QCoreApplication::applicationPid()));
+    qApp->installEventFilter(new BoxWatcher);
     BoardConnection connection = BoardServer::programConnection();
     if (qEnvironmentVariableIsSet("KLANGFELD_TEST_DB_HOST"))
         connection.host = qEnvironmentVariable("KLANGFELD_TEST_DB_HOST");
