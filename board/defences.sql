@@ -42,7 +42,7 @@
 -- fail. Two things keep the statements of the program from deadlocking:
 --   * Every read of the rules is a statement of its own, SELECT ... INTO.
 --     MariaDB runs it as a consistent read that takes no locks, also inside
---     a trigger. A subquery in an IF, SET, DECLARE or RETURN of a trigger
+--     a trigger. A subquery in an IF, SET or RETURN of a trigger or function
 --     would instead read with shared locks, because the statement that
 --     fired it writes: an insert's count then held shared locks on rows
 --     that a parallel update of the same address was changing while it
