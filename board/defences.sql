@@ -37,12 +37,41 @@
 --   * copies behind one NAT address share that address: they may overwrite
 --     each other's rows and share one cap.
 --
+-- Copies writing at the same moment. Several copies often sit behind one
+-- address and write at the same instant, and no rule may make one of them
+-- fail. Two things keep the statements of the program from deadlocking:
+--   * Every read of the rules is a statement of its own, SELECT ... INTO.
+--     MariaDB runs it as a consistent read that takes no locks, also inside
+--     a trigger. A subquery in an IF, SET or RETURN of a trigger or function
+--     would instead read with shared locks, because the statement that
+--     fired it writes: an insert's count then held shared locks on rows
+--     that a parallel update of the same address was changing while it
+--     waited for that update, and InnoDB rolled one of them back. So the
+--     only locks the rules take are on the guard row of the board row the
+--     statement itself writes, after the lock on that board row.
+--   * The server runs with transaction_isolation=READ-COMMITTED (the line
+--     below sets it for new connections of a running server; the server's
+--     configuration must say so too). Under the default REPEATABLE-READ
+--     the update's and the purge's scans lock the gaps between rows, and an
+--     insert into such a gap joins the cycle.
+-- The price: a check sees the board as committed when it runs. Copies of
+-- one address that insert at the very same moment each see the others'
+-- rows missing, so a burst may pass the cap by one row per connection
+-- (max_user_connections bounds it; the next insert is refused), and two
+-- addresses inserting the same pid at the same instant both get their row.
+-- Updates of one row still wait for each other, so the owner check always
+-- sees the latest owner. On a Galera cluster locks are local to a node
+-- anyway: statements on two nodes that write the same row conflict at
+-- certification, which wsrep_retry_autocommit retries, and reads without
+-- locks add no conflicts there.
+--
 -- Needs MariaDB 10.5.2 or later (CONNECTION ADMIN, FOR loops over queries,
 -- CREATE OR REPLACE TRIGGER), with the event scheduler on
 -- (event_scheduler=ON; the line below switches it on in a running server
 -- unless the server was started with event_scheduler=DISABLED).
 
 SET GLOBAL event_scheduler = ON;
+SET GLOBAL tx_isolation = 'READ-COMMITTED';
 
 USE `klangfeld`;
 
@@ -110,7 +139,11 @@ FUNCTION `klangfeld`.board_row_is_stale(initdate DATETIME) RETURNS BOOLEAN
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_setting(setting VARCHAR(64)) RETURNS INT
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
-    RETURN (SELECT value FROM `klangfeld`.`KlangfeldDefences` WHERE name = setting)
+BEGIN
+    DECLARE setting_value INT;
+    SELECT MAX(value) INTO setting_value FROM `klangfeld`.`KlangfeldDefences` WHERE name = setting;
+    RETURN setting_value;
+END
 ;;
 
 -- The address a row belongs to; NULL for a row written by an administrator
@@ -118,7 +151,11 @@ FUNCTION `klangfeld`.board_setting(setting VARCHAR(64)) RETURNS INT
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_row_owner(row_id BIGINT UNSIGNED) RETURNS VARCHAR(255) CHARACTER SET ascii
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
-    RETURN (SELECT address FROM `klangfeld`.`KlangfeldWriters` WHERE id = row_id)
+BEGIN
+    DECLARE owner VARCHAR(255) CHARACTER SET ascii;
+    SELECT MAX(address) INTO owner FROM `klangfeld`.`KlangfeldWriters` WHERE id = row_id;
+    RETURN owner;
+END
 ;;
 
 -- A new row: stamped with the server's clock, its texts cut, and refused
@@ -132,17 +169,21 @@ TRIGGER `klangfeld`.board_before_insert BEFORE INSERT ON `klangfeld`.`Klangfeld`
 BEGIN
     DECLARE writer VARCHAR(255) CHARACTER SET ascii DEFAULT board_client_address();
     DECLARE text_length INT DEFAULT board_setting('text_length');
+    DECLARE fresh_rows INT;
+    DECLARE pid_taken BOOLEAN;
     IF board_client_is_program() THEN
         SET NEW.id = NULL, NEW.initdate = NOW(), NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
-        IF (SELECT COUNT(*) FROM `klangfeld`.`KlangfeldWriters` w JOIN `klangfeld`.`Klangfeld` k ON k.id = w.id
-            WHERE w.address = writer AND k.initdate >= NOW() - INTERVAL 3 MINUTE)
-            >= board_setting('rows_per_address') THEN
+        SELECT COUNT(*) INTO fresh_rows
+            FROM `klangfeld`.`KlangfeldWriters` w JOIN `klangfeld`.`Klangfeld` k ON k.id = w.id
+            WHERE w.address = writer AND k.initdate >= NOW() - INTERVAL 3 MINUTE;
+        IF fresh_rows >= board_setting('rows_per_address') THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this address holds its maximum of rows';
         END IF;
-        IF EXISTS (SELECT 1 FROM `klangfeld`.`Klangfeld` k JOIN `klangfeld`.`KlangfeldWriters` w ON w.id = k.id
-            WHERE k.pid = NEW.pid AND w.address <> writer AND NOT board_row_is_stale(k.initdate)) THEN
+        SELECT EXISTS (SELECT 1 FROM `klangfeld`.`Klangfeld` k JOIN `klangfeld`.`KlangfeldWriters` w ON w.id = k.id
+            WHERE k.pid = NEW.pid AND w.address <> writer AND NOT board_row_is_stale(k.initdate)) INTO pid_taken;
+        IF pid_taken THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this pid belongs to another address';
         END IF;
     END IF;

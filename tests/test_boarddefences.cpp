@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+#include <future>
+#include <latch>
+#include <mutex>
+#include <vector>
+
 // The server-side defences of board/defences.sql, seen from a vandal who
 // holds the password that ships with the program: a plain connection of the
 // program's account over 127.0.0.1 that sends whatever it likes. Another
@@ -19,11 +24,11 @@ private slots:
     void attacksAreRefusedOrHarmless_data();
     void attacksAreRefusedOrHarmless();
     void addressHoldsAtMostItsCapOfRows();
+    void copiesOfOneAddressWriteAtOnce();
     void movedListenerTakesItsRowBackOnceStale();
     void longTransactionIsEnded();
 
 private:
-    bool openProgramAccount(QSqlDatabase &database, const QString &name);
     bool send(const QString &statement);
     bool ageRow(const QString &pid, int seconds);
     QString bobRow();
@@ -50,9 +55,7 @@ QString insertStatement(const QString &pid, const QString &initdate = QStringLit
         .arg(pid, initdate, titel);
 }
 
-} // namespace
-
-bool TestBoardDefences::openProgramAccount(QSqlDatabase &database, const QString &name)
+bool openProgramAccount(QSqlDatabase &database, const QString &name)
 {
     database = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     const BoardConnection connection = BoardServer::programConnection();
@@ -64,6 +67,68 @@ bool TestBoardDefences::openProgramAccount(QSqlDatabase &database, const QString
     database.setConnectOptions(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=30"));
     return database.open() && QSqlQuery(database).exec(QStringLiteral("SET NAMES utf8mb4"));
 }
+
+// What one copy of the program sends when it starts: it finds no row of its
+// own and inserts one, then runs its exchange cycle, each time with another
+// artist.
+QStringList startingCopyStatements(const QString &pid, int cycles)
+{
+    const QString ownCount = QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='%1';").arg(pid);
+    QStringList statements { ownCount,
+        QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+                       "Values ('%1', 'Copy', 'Bonn', '', '', Now(), 'start', 'TITLE');")
+            .arg(pid) };
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        statements << QStringLiteral(
+            "Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))")
+                   << ownCount
+                   << QStringLiteral("Update Klangfeld Set nick='Copy', ort='Bonn', land='', aimnick='', "
+                                     "initdate=Now(), interpret='%1', titel='TITLE' Where pid='%2';")
+                          .arg(cycle)
+                          .arg(pid)
+                   << QStringLiteral("Select Count(id) As Anz From Klangfeld;")
+                   << QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld "
+                                     "Where pid <> '%1' Order By nick Desc;")
+                          .arg(pid);
+    }
+    return statements;
+}
+
+// Sends the statements over a connection of its own, starting together with
+// the other copies, and returns what failed: a statement refused, or an
+// update that did not find the copy's row.
+QStringList runCopy(const QString &pid, const QStringList &statements, std::mutex &connecting, std::latch &start)
+{
+    QStringList failures;
+    const QString name = QStringLiteral("copy-") + pid;
+    {
+        QSqlDatabase database;
+        bool open;
+        {
+            // The client library keeps a count of its connections that is
+            // not made for threads racing on it.
+            const std::lock_guard lock(connecting);
+            open = openProgramAccount(database, name);
+        }
+        start.arrive_and_wait();
+        if (!open)
+            failures << pid + QStringLiteral(" connecting: ") + database.lastError().text();
+        for (const QString &statement : statements) {
+            if (!open)
+                break;
+            QSqlQuery query(database);
+            if (!query.exec(statement))
+                failures << pid + QStringLiteral(": ") + statement + QStringLiteral(": ") + query.lastError().text();
+            else if (statement.startsWith(QStringLiteral("Update")) && query.numRowsAffected() != 1)
+                failures << pid + QStringLiteral(": no row to update: ") + statement;
+        }
+    }
+    const std::lock_guard lock(connecting);
+    QSqlDatabase::removeDatabase(name);
+    return failures;
+}
+
+} // namespace
 
 void TestBoardDefences::initTestCase()
 {
@@ -239,6 +304,47 @@ void TestBoardDefences::addressHoldsAtMostItsCapOfRows()
     // A stale row no longer counts: a copy that restarts finds room.
     QVERIFY(ageRow(QStringLiteral("1Third"), 181));
     QVERIFY2(send(insertStatement(QStringLiteral("1Fourth"))), qPrintable(m_lastError));
+}
+
+// Copies behind one address (a NAT router, one computer) often write at the
+// same moment, while others purge. The defences must not make any of them
+// fail, as a deadlock between the rules' reads and another copy's write did:
+// every insert and update goes through and every copy's row is there.
+void TestBoardDefences::copiesOfOneAddressWriteAtOnce()
+{
+    constexpr int copies = 8;
+    constexpr int rounds = 20;
+    constexpr int cycles = 5;
+    QStringList lastArtists;
+    for (int copy = 0; copy < copies; ++copy)
+        lastArtists << QStringLiteral("%1Copy=%2").arg(copy).arg(cycles - 1);
+
+    for (int round = 0; round < rounds; ++round) {
+        QVERIFY(m_server.exec(QStringLiteral("DELETE FROM Klangfeld WHERE pid LIKE '%Copy'")));
+        QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES "
+                                             "('1Gone', 'Gone', NOW() - INTERVAL 4 MINUTE), "
+                                             "('2Gone', 'Gone', NOW() - INTERVAL 4 MINUTE), "
+                                             "('3Gone', 'Gone', NOW() - INTERVAL 4 MINUTE)")));
+        std::mutex connecting;
+        std::latch start(copies);
+        std::vector<std::future<QStringList>> runs;
+        for (int copy = 0; copy < copies; ++copy) {
+            const QString pid = QStringLiteral("%1Copy").arg(copy);
+            runs.push_back(std::async(std::launch::async, runCopy, pid, startingCopyStatements(pid, cycles),
+                std::ref(connecting), std::ref(start)));
+        }
+        QStringList failures;
+        for (auto &run : runs)
+            failures << run.get();
+
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + failures.join(u'\n')));
+        QCOMPARE(m_server.value(QStringLiteral("SELECT GROUP_CONCAT(pid, '=', interpret ORDER BY pid) "
+                                               "FROM Klangfeld WHERE pid LIKE '%Copy'")),
+            lastArtists.join(u','));
+        QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE pid LIKE '%Gone'")),
+            QStringLiteral("0"));
+        QCOMPARE(bobRow(), bobUntouched);
+    }
 }
 
 // A listener whose address changed keeps updating its old row: refused while
