@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -160,7 +162,23 @@ QSqlDatabase openConnection(const QString &name)
     return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
 }
 
-std::optional<RecordSet> selectJob(const QString &name, const QString &query)
+// left() copies the part that is kept, so the whole text is freed with this
+// call and never sits in a record.
+QVariant cutText(const QVariant &value, bool *cut)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    if (text.size() <= longestShownText)
+        return value;
+    *cut = true;
+    qsizetype length = longestShownText;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+std::optional<RecordSet> readRecords(const QString &name, const QString &query, bool *cut)
 {
     QSqlDatabase database = openConnection(name);
     if (!database.isOpen())
@@ -169,16 +187,28 @@ std::optional<RecordSet> selectJob(const QString &name, const QString &query)
     sql.setForwardOnly(true);
     if (!sql.exec(query) || !sql.isSelect())
         return std::nullopt;
+    // Field by field, so only one uncut text is alive at a time.
+    const QSqlRecord fields = sql.record();
     RecordSet records;
     while (sql.next()) {
-        const QSqlRecord fields = sql.record();
         Record record;
         for (int i = 0; i < fields.count(); ++i)
-            record.insert(fields.fieldName(i), fields.value(i));
+            record.insert(fields.fieldName(i), cutText(sql.value(i), cut));
         records.append(record);
     }
     if (sql.lastError().isValid())
         return std::nullopt;
+    return records;
+}
+
+std::optional<RecordSet> selectJob(const QString &name, const QString &query)
+{
+    bool cut = false;
+    auto records = readRecords(name, query, &cut);
+    // A cut text and the client library's copy of its row were megabytes
+    // that the allocator would otherwise keep for the rest of the run.
+    if (cut)
+        malloc_trim(0);
     return records;
 }
 

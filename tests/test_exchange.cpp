@@ -39,6 +39,8 @@ private slots:
     void walkFavoursEarlyRecords_data();
     void walkFavoursEarlyRecords();
     void walkStopsAtTheLastRecord();
+    void longTextsArriveCutToWhatIsShown_data();
+    void longTextsArriveCutToWhatIsShown();
     void purgedListenersLeaveNobodyToShow();
     void failingListenerQueryEmptiesLabels();
     void failedConnectLeavesLabelsAndClosesNothingOpen();
@@ -434,6 +436,40 @@ void TestExchange::walkStopsAtTheLastRecord()
     for (int i = 0; i < 2000; ++i)
         QVERIFY(QCoro::waitFor(mdlWebInterface::randomWalk(10, 2)) <= 1);
     QCOMPARE(QCoro::waitFor(mdlWebInterface::randomWalk(10, 1)), 0);
+}
+
+void TestExchange::longTextsArriveCutToWhatIsShown_data()
+{
+    QTest::addColumn<QString>("titel"); // an expression of the server
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a million umlauts") << QStringLiteral("REPEAT('ä', 1048576)") << QString(31999, u'ä');
+    QTest::newRow("emoji, never cut in half")
+        << QStringLiteral("REPEAT('🎧', 20000)") << QStringLiteral("🎧").repeated(15999);
+    QTest::newRow("exactly the longest shown") << QStringLiteral("REPEAT('x', 31999)") << QString(31999, u'x');
+}
+
+// A title of an administrator's row, which the board's defences do not cut,
+// comes to the labels cut on the database thread, and showing it again and
+// again keeps no copy of it.
+void TestExchange::longTextsArriveCutToWhatIsShown()
+{
+    QFETCH(QString, titel);
+    QFETCH(QString, shown);
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                         "titel) VALUES ('66Long', 'Long', '', '', '', NOW(), '', ")
+        + titel + QStringLiteral(")")));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    frmMain()->show();
+    runCycle();
+    QCOMPARE(labelTexts().value(1), shown);
+    const qint64 memoryAfterFirst = residentKiB();
+    for (int cycle = 0; cycle < 10; ++cycle)
+        runCycle();
+    QCOMPARE(labelTexts().value(1), shown);
+    // A copy of the text kept by every cycle would be 2 MB each.
+    QVERIFY2(residentKiB() - memoryAfterFirst < 8 * 1024,
+        qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryAfterFirst)));
 }
 
 // Stale rows are counted before the purge and gone by the listener query:
