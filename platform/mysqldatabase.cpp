@@ -29,6 +29,7 @@ const QString connectOptions
 // guards against a call that hangs beyond them.
 constexpr std::chrono::milliseconds callDeadline = 60s;
 constexpr int shutdownDeadlineMs = 15000;
+constexpr int largeBlockBytes = 1024 * 1024;
 
 // The thread that runs every blocking client call. It starts at the first
 // call and stops when the application ends.
@@ -51,6 +52,10 @@ public:
 private:
     DatabaseThread()
     {
+        // A listener's title may be megabytes; its row and text must go back
+        // to the system when freed. Without a fixed threshold glibc raises
+        // it after the first such block and keeps the next ones in its heap.
+        mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
         m_thread = new QThread;
         m_thread->setObjectName(QStringLiteral("database"));
         m_worker = new QObject;
@@ -164,21 +169,20 @@ QSqlDatabase openConnection(const QString &name)
 
 // left() copies the part that is kept, so the whole text is freed with this
 // call and never sits in a record.
-QVariant cutText(const QVariant &value, bool *cut)
+QVariant cutText(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
     const QString text = value.toString();
     if (text.size() <= longestShownText)
         return value;
-    *cut = true;
     qsizetype length = longestShownText;
     if (text.at(length - 1).isHighSurrogate())
         --length;
     return text.left(length);
 }
 
-std::optional<RecordSet> readRecords(const QString &name, const QString &query, bool *cut)
+std::optional<RecordSet> selectJob(const QString &name, const QString &query)
 {
     QSqlDatabase database = openConnection(name);
     if (!database.isOpen())
@@ -193,22 +197,11 @@ std::optional<RecordSet> readRecords(const QString &name, const QString &query, 
     while (sql.next()) {
         Record record;
         for (int i = 0; i < fields.count(); ++i)
-            record.insert(fields.fieldName(i), cutText(sql.value(i), cut));
+            record.insert(fields.fieldName(i), cutText(sql.value(i)));
         records.append(record);
     }
     if (sql.lastError().isValid())
         return std::nullopt;
-    return records;
-}
-
-std::optional<RecordSet> selectJob(const QString &name, const QString &query)
-{
-    bool cut = false;
-    auto records = readRecords(name, query, &cut);
-    // A cut text and the client library's copy of its row were megabytes
-    // that the allocator would otherwise keep for the rest of the run.
-    if (cut)
-        malloc_trim(0);
     return records;
 }
 

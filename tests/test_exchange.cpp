@@ -549,6 +549,7 @@ void TestExchange::longTextsArriveCutToWhatIsShown_data()
     QTest::addColumn<QString>("titel"); // an expression of the server
     QTest::addColumn<QString>("shown");
     QTest::newRow("a million umlauts") << QStringLiteral("REPEAT('ä', 1048576)") << QString(31999, u'ä');
+    QTest::newRow("16 MB, the most a title holds") << QStringLiteral("REPEAT('x', 16777215)") << QString(31999, u'x');
     QTest::newRow("emoji, never cut in half")
         << QStringLiteral("REPEAT('🎧', 20000)") << QStringLiteral("🎧").repeated(15999);
     QTest::newRow("exactly the longest shown") << QStringLiteral("REPEAT('x', 31999)") << QString(31999, u'x');
@@ -567,15 +568,14 @@ void TestExchange::longTextsArriveCutToWhatIsShown()
     setOwnListener();
     QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
     frmMain()->show();
-    runCycle();
-    QCOMPARE(labelTexts().value(1), shown);
-    const qint64 memoryAfterFirst = residentKiB();
-    for (int cycle = 0; cycle < 10; ++cycle)
+    const qint64 memoryBefore = residentKiB();
+    for (int cycle = 0; cycle < 10; ++cycle) {
         runCycle();
-    QCOMPARE(labelTexts().value(1), shown);
-    // A copy of the text kept by every cycle would be 2 MB each.
-    QVERIFY2(residentKiB() - memoryAfterFirst < 8 * 1024,
-        qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryAfterFirst)));
+        QCOMPARE(labelTexts().value(1), shown);
+    }
+    // The whole title once would be 16 MB, a copy kept by every cycle more.
+    QVERIFY2(residentKiB() - memoryBefore < 2 * 1024,
+        qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryBefore)));
 }
 
 // Stale rows are counted before the purge and gone by the listener query:
