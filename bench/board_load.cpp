@@ -2,9 +2,11 @@
 // cycle one after another against a throwaway local MariaDB server, as if
 // their fifteen-second rhythms were compressed end to end. For each board
 // size it reports the cycle's latency, the statements and bytes it costs the
-// server, and the server's CPU time per cycle.
+// server, the longest time the main thread did not get to its event loop
+// during a cycle, the program's resident memory against an empty board, and
+// the server's CPU time per cycle.
 //
-//   build/bin/bench_board_load [sizes...]     default: 10 100 1000 10000
+//   build/bin/bench_board_load [sizes...]     default: 10 100 1000 10000 30000
 #include "app/app.h"
 #include "app/mdlglobal.h"
 #include "board/mdlwebinterface.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +77,98 @@ Counters counters(BoardServer &server)
     return now;
 }
 
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The longest gap between two passes of the event loop while it runs, seen
+// by a 1 ms timer: in wall time, which includes waiting for a core on a busy
+// machine, and in the main thread's CPU time, which is the program's own.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { lap(); });
+    }
+    void start()
+    {
+        m_longestWall = 0;
+        m_longestCpu = 0;
+        m_sinceLast.start();
+        m_cpuAtLast = threadCpuMs();
+        m_timer.start(1);
+    }
+    void stop()
+    {
+        m_timer.stop();
+        lap();
+    }
+    double longestWall() const { return m_longestWall; }
+    double longestCpu() const { return m_longestCpu; }
+
+private:
+    void lap()
+    {
+        const double cpu = threadCpuMs();
+        m_longestWall = std::max(m_longestWall, m_sinceLast.nsecsElapsed() / 1e6);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_cpuAtLast);
+        m_sinceLast.restart();
+        m_cpuAtLast = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_cpuAtLast = 0;
+    double m_longestWall = 0;
+    double m_longestCpu = 0;
+};
+
+struct CycleTimes
+{
+    QList<double> latencies;
+    QList<double> stalls;
+    QList<double> busy;
+};
+
+void runCycles(int rows, int cycles, CycleTimes *times)
+{
+    StallWatch watch;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        const int listener = rows > 0 ? cycle % rows : cycle;
+        mdlGlobal.ID = listener;
+        mdlGlobal.SeeModeNick = QStringLiteral("Hoerer%1").arg(listener);
+        mdlGlobal.CurSong = QStringLiteral("TITEL %1 %2").arg(listener).arg(cycle);
+        QElapsedTimer timer;
+        timer.start();
+        watch.start();
+        QCoro::waitFor(mdlWebInterface::exchangeCycle());
+        watch.stop();
+        times->latencies << timer.nsecsElapsed() / 1e6;
+        times->stalls << watch.longestWall();
+        times->busy << watch.longestCpu();
+    }
+    std::sort(times->latencies.begin(), times->latencies.end());
+    std::sort(times->stalls.begin(), times->stalls.end());
+    std::sort(times->busy.begin(), times->busy.end());
+}
+
 bool fillBoard(BoardServer &server, int rows)
 {
     if (!server.clearTables())
@@ -93,7 +189,7 @@ bool fillBoard(BoardServer &server, int rows)
     return true;
 }
 
-void measure(BoardServer &server, int rows)
+void measure(BoardServer &server, int rows, qint64 emptyBoardKiB)
 {
     if (!fillBoard(server, rows)) {
         std::printf("%8d  cannot fill the board: %s\n", rows, qPrintable(server.lastError()));
@@ -103,29 +199,33 @@ void measure(BoardServer &server, int rows)
     // The admin's own status query, measured once so it can be taken off.
     const Counters idle0 = counters(server);
     const Counters idle1 = counters(server);
-    QList<double> latencies;
+    CycleTimes times;
     const Counters before = counters(server);
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        const int listener = cycle % rows;
-        mdlGlobal.ID = listener;
-        mdlGlobal.SeeModeNick = QStringLiteral("Hoerer%1").arg(listener);
-        mdlGlobal.CurSong = QStringLiteral("TITEL %1 %2").arg(listener).arg(cycle);
-        QElapsedTimer timer;
-        timer.start();
-        mdlWebInterface::exchangeCycle();
-        latencies << timer.nsecsElapsed() / 1e6;
-    }
+    runCycles(rows, cycles, &times);
     const Counters after = counters(server);
-    std::sort(latencies.begin(), latencies.end());
+    const auto median = [](const QList<double> &sorted) { return sorted.at(sorted.size() / 2); };
     const auto perCycle = [&](double b, double a, double idle) { return (a - b - idle) / cycles; };
-    std::printf("%8d  %7d  %9.2f  %9.2f  %10.1f  %12.0f  %10.0f  %12.2f\n", rows, cycles,
-        latencies.at(latencies.size() / 2),
-        latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 99 / 100)),
+    std::printf("%8d  %7d  %9.2f  %9.2f  %10.1f  %12.0f  %10.0f  %12.2f  %8.2f  %9.2f  %8.2f  %8lld\n", rows, cycles,
+        median(times.latencies),
+        times.latencies.at(std::min<qsizetype>(times.latencies.size() - 1, times.latencies.size() * 99 / 100)),
         perCycle(before.questions, after.questions, idle1.questions - idle0.questions),
         perCycle(before.bytesOut, after.bytesOut, idle1.bytesOut - idle0.bytesOut),
         perCycle(before.bytesIn, after.bytesIn, idle1.bytesIn - idle0.bytesIn),
-        (after.cpu - before.cpu) / cycles * 1000);
+        (after.cpu - before.cpu) / cycles * 1000, median(times.stalls), times.stalls.last(), times.busy.last(),
+        residentKiB() - emptyBoardKiB);
     std::fflush(stdout);
+}
+
+// The plan of the listener query at the board's size, under the session
+// limit the program sets.
+void explainListenerQuery(BoardServer &server, int rows)
+{
+    server.exec(QStringLiteral("SET SESSION sql_select_limit = %1").arg(mdlWebInterface::listenerRowLimit(rows - 1)));
+    for (const QStringList &row : server.rows(QStringLiteral(
+             "EXPLAIN Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '1Hoerer1' "
+             "Order By nick Desc")))
+        std::printf("explain: %s\n", qPrintable(row.join(QStringLiteral(" | "))));
+    server.exec(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
 }
 
 } // namespace
@@ -138,7 +238,7 @@ int main(int argc, char **argv)
     for (const QString &argument : application.arguments().mid(1))
         sizes << argument.toInt();
     if (sizes.isEmpty())
-        sizes = { 10, 100, 1000, 10000 };
+        sizes = { 10, 100, 1000, 10000, 30000 };
 
     if (!runFixture(QStringLiteral("start")))
         return 1;
@@ -157,9 +257,20 @@ int main(int argc, char **argv)
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
     mdlGlobal.SeeModeStatus = 1;
 
-    std::printf("    rows   cycles  median ms     p99 ms  statements  bytes to app  bytes to db  server CPU ms\n");
+    // Warmed up on an empty board, the baseline of resident memory.
+    server.clearTables();
+    CycleTimes warmUp;
+    runCycles(0, 50, &warmUp);
+    const qint64 emptyBoardKiB = residentKiB();
+
+    // A cycle's stall is the longest time in it that the main thread's event
+    // loop did not run: the median and the longest over the cycles in wall
+    // time, and the longest in the main thread's CPU time.
+    std::printf("    rows   cycles  median ms     p99 ms  statements  bytes to app  bytes to db  server CPU ms  "
+                "stall ms  max stall  max busy  RSS +KiB\n");
     for (int rows : sizes)
-        measure(server, rows);
+        measure(server, rows, emptyBoardKiB);
+    explainListenerQuery(server, sizes.last());
     for (const QString &message : messages)
         std::printf("message: %s\n", qPrintable(message));
 

@@ -10,6 +10,9 @@
 #include "platform/text.h"
 #include "update/mdlwebupdate.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mdlWebInterface {
 
 std::unique_ptr<platform::MySQLDatabase> DB;
@@ -160,15 +163,20 @@ platform::Task<> SeeModeRead()
     }
     const QStringList plain(ownPid());
     const QStringList pid = co_await DB->escaped(plain);
+    const qint32 maxSteps = CountEntriesAll - 2;
+    // The walk rarely gets far, so the server sends only the records it can
+    // reach; the session's limit caps the query without changing its text.
+    co_await DB->SQLExecute(QStringLiteral("SET SESSION sql_select_limit = %1").arg(listenerRowLimit(maxSteps)));
     const auto records = co_await DB->SQLSelect(
         QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '")
         + pid.value(0) + QStringLiteral("' Order By nick Desc;"));
+    co_await DB->SQLExecute(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
     // Rows purged since the count, or a failed query: nobody left to show.
     if (!records || records->isEmpty()) {
         emptyBoardLabels();
         co_return;
     }
-    const qint32 stop = co_await randomWalk(CountEntriesAll - 2, static_cast<qint32>(records->size()));
+    const qint32 stop = co_await randomWalk(maxSteps, static_cast<qint32>(records->size()));
     if (!platform::quitting())
         showListener(records->at(stop));
 }
@@ -183,6 +191,26 @@ platform::Task<qint32> randomWalk(qint32 maxSteps, qint32 recordCount)
             break;
     }
     co_return steps;
+}
+
+// The walk takes a step from record j with probability (M - j) / (M + 1),
+// so it gets past k records with probability P(k), the product of
+// (M - j) / (M + 1) for j from 0 to k - 1: about exp(-k^2 / 2M), which falls
+// below 10^-9 at k = 6.4 sqrt(M). The limit is the first k where it does,
+// counted exactly (in logarithms, for large M), and never below a few
+// hundred records, which cost next to nothing.
+qint32 listenerRowLimit(qint32 maxSteps)
+{
+    constexpr qint32 fewRecords = 500;
+    const double logMissed = std::log(1e-9);
+    const double outcomes = double(maxSteps) + 1;
+    double logReach = 0;
+    qint32 records = 0;
+    while (records < maxSteps + 1 && logReach >= logMissed) {
+        logReach += std::log1p(-(records + 1) / outcomes);
+        ++records;
+    }
+    return std::max(records, fewRecords);
 }
 
 platform::Task<bool> openCon()

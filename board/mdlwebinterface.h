@@ -45,6 +45,9 @@ platform::Task<> SeeModeRead();
 // taken, never past the last of recordCount records. Lets the event loop
 // run at each step.
 platform::Task<qint32> randomWalk(qint32 maxSteps, qint32 recordCount);
+// The records the listener query needs for a walk of at most maxSteps: a walk
+// goes past them less than once in 10^9 cycles.
+qint32 listenerRowLimit(qint32 maxSteps);
 
 // The listener identity: the decimal ID immediately followed by the nick.
 QString ownPid();

@@ -88,9 +88,10 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
     -- use it, since it compares DATE_ADD(initdate, ...) and not the bare
     -- column (initdate < Now() - INTERVAL 3 MINUTE could)
     KEY idx_initdate (initdate)
-    -- No index on nick: the listener list reads every other row, and
-    -- scanning the small table and sorting beats walking an index in nick
-    -- order, so the server would not use one.
+    -- No index on nick: the listener list reads every other row, limited
+    -- to the few hundred or thousand the program's random walk can reach,
+    -- and for limits of that size MariaDB 10.11 still scans and sorts
+    -- rather than walk an index in nick order, so it would not use one.
 ) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
   DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 

@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,6 +29,7 @@ const QString connectOptions
 // guards against a call that hangs beyond them.
 constexpr std::chrono::milliseconds callDeadline = 60s;
 constexpr int shutdownDeadlineMs = 15000;
+constexpr int largeBlockBytes = 1024 * 1024;
 
 // The thread that runs every blocking client call. It starts at the first
 // call and stops when the application ends.
@@ -49,6 +52,10 @@ public:
 private:
     DatabaseThread()
     {
+        // A listener's title may be megabytes; its row and text must go back
+        // to the system when freed. Without a fixed threshold glibc raises
+        // it after the first such block and keeps the next ones in its heap.
+        mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
         m_thread = new QThread;
         m_thread->setObjectName(QStringLiteral("database"));
         m_worker = new QObject;
@@ -160,6 +167,21 @@ QSqlDatabase openConnection(const QString &name)
     return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
 }
 
+// left() copies the part that is kept, so the whole text is freed with this
+// call and never sits in a record.
+QVariant cutText(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    if (text.size() <= longestShownText)
+        return value;
+    qsizetype length = longestShownText;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 std::optional<RecordSet> selectJob(const QString &name, const QString &query)
 {
     QSqlDatabase database = openConnection(name);
@@ -169,12 +191,13 @@ std::optional<RecordSet> selectJob(const QString &name, const QString &query)
     sql.setForwardOnly(true);
     if (!sql.exec(query) || !sql.isSelect())
         return std::nullopt;
+    // Field by field, so only one uncut text is alive at a time.
+    const QSqlRecord fields = sql.record();
     RecordSet records;
     while (sql.next()) {
-        const QSqlRecord fields = sql.record();
         Record record;
         for (int i = 0; i < fields.count(); ++i)
-            record.insert(fields.fieldName(i), fields.value(i));
+            record.insert(fields.fieldName(i), cutText(sql.value(i)));
         records.append(record);
     }
     if (sql.lastError().isValid())

@@ -18,6 +18,10 @@ namespace platform {
 using Record = QVariantMap;
 using RecordSet = QList<Record>;
 
+// The program shows no text longer than this, so a query need not bring
+// more of one to the main thread.
+constexpr qsizetype longestShownText = 31999;
+
 // A connection to a MySQL or MariaDB server. The client library blocks, so
 // every call runs on the program's one database thread, which owns all
 // connections, and is awaited on the main thread, so the window keeps
@@ -44,7 +48,9 @@ public:
 
     Task<bool> Connect();
     QString ErrorMessage() const { return m_state->errorMessage; }
-    // The records of a query; nothing when the query fails.
+    // The records of a query; nothing when the query fails. Each text is cut
+    // to longestShownText UTF-16 units (never inside a surrogate pair) on the
+    // database thread, so a huge field never reaches the main thread whole.
     Task<std::optional<RecordSet>> SQLSelect(const QString &query);
     // Runs a statement that returns no records; false when it fails.
     Task<bool> SQLExecute(const QString &statement);

@@ -40,6 +40,12 @@ private slots:
     void walkFavoursEarlyRecords_data();
     void walkFavoursEarlyRecords();
     void walkStopsAtTheLastRecord();
+    void walkOverTheLimitedRecordsKeepsItsOdds();
+    void rowLimitIsMissedLessThanOnceInABillion_data();
+    void rowLimitIsMissedLessThanOnceInABillion();
+    void listenerQueryStopsAtTheRowLimit();
+    void longTextsArriveCutToWhatIsShown_data();
+    void longTextsArriveCutToWhatIsShown();
     void purgedListenersLeaveNobodyToShow();
     void failingListenerQueryEmptiesLabels();
     void failedConnectLeavesLabelsAndClosesNothingOpen();
@@ -436,6 +442,142 @@ void TestExchange::walkStopsAtTheLastRecord()
     for (int i = 0; i < 2000; ++i)
         QVERIFY(QCoro::waitFor(mdlWebInterface::randomWalk(10, 2)) <= 1);
     QCOMPARE(QCoro::waitFor(mdlWebInterface::randomWalk(10, 1)), 0);
+}
+
+namespace {
+
+// The probability that a walk of at most maxSteps goes past the first
+// records: the product of (M - j) / (M + 1) for j below records.
+double walkPassesProbability(qint32 maxSteps, qint32 records)
+{
+    long double product = 1;
+    for (qint32 j = 0; j < records && product > 0; ++j)
+        product *= static_cast<long double>(maxSteps - j) / (static_cast<long double>(maxSteps) + 1);
+    return static_cast<double>(product);
+}
+
+} // namespace
+
+// Walks over as many records as the listener query brings at M = 10000 stop
+// as often as an unbounded walk would: the largest distance between the
+// observed and the exact distribution (Kolmogorov-Smirnov) stays below what a
+// correct walk exceeds once in 10^9 runs.
+void TestExchange::walkOverTheLimitedRecordsKeepsItsOdds()
+{
+    constexpr qint32 maxSteps = 10000;
+    constexpr int walks = 3000;
+    const qint32 records = mdlWebInterface::listenerRowLimit(maxSteps);
+    QList<int> stops(records, 0);
+    for (int i = 0; i < walks; ++i)
+        ++stops[QCoro::waitFor(mdlWebInterface::randomWalk(maxSteps, records))];
+    double observed = 0;
+    double largestDistance = 0;
+    for (qint32 record = 0; record < records; ++record) {
+        observed += double(stops[record]) / walks;
+        const double expected = 1 - walkPassesProbability(maxSteps, record + 1);
+        largestDistance = std::max(largestDistance, std::abs(observed - expected));
+    }
+    const double bound = std::sqrt(-std::log(1e-9 / 2) / 2) / std::sqrt(double(walks));
+    QVERIFY2(
+        largestDistance < bound, qPrintable(QStringLiteral("distance %1, bound %2").arg(largestDistance).arg(bound)));
+}
+
+void TestExchange::rowLimitIsMissedLessThanOnceInABillion_data()
+{
+    QTest::addColumn<qint32>("maxSteps");
+    for (const qint32 maxSteps : { 0, 1, 2, 499, 6000, 10000, 30000, 1000000, 2147483645 })
+        QTest::addRow("M = %d", maxSteps) << maxSteps;
+}
+
+// The limit is the smallest number of records that a walk passes with a
+// probability below 10^-9, but never below a few hundred.
+void TestExchange::rowLimitIsMissedLessThanOnceInABillion()
+{
+    QFETCH(qint32, maxSteps);
+    const qint32 limit = mdlWebInterface::listenerRowLimit(maxSteps);
+    constexpr qint32 fewRecords = 500;
+    QVERIFY(limit >= fewRecords);
+    QVERIFY(walkPassesProbability(maxSteps, limit) < 1e-9);
+    if (limit > fewRecords)
+        QVERIFY(walkPassesProbability(maxSteps, limit - 1) >= 1e-9);
+}
+
+// 5000 other listeners: the server sends only the limit's records, the
+// shown listener is one of them, and the session's limit is back to the
+// default once the query is through.
+void TestExchange::listenerQueryStopsAtTheRowLimit()
+{
+    constexpr int others = 5000;
+    QString values;
+    for (int i = 0; i < others; ++i)
+        values += QStringLiteral("('%1Hoerer', 'Hoerer%2', 'Stadt', 'Land', 'aim', NOW(), 'ARTIST', 'SONG'),")
+                      .arg(i)
+                      .arg(i, 5, 10, QLatin1Char('0'));
+    values.chop(1);
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                         "titel) VALUES ")
+        + values));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    QVERIFY(m_server.exec(QStringLiteral("SET GLOBAL long_query_time = 0")));
+    QVERIFY(m_server.exec(QStringLiteral("SET GLOBAL slow_query_log = 1")));
+    QVERIFY(m_server.exec(QStringLiteral("TRUNCATE mysql.slow_log")));
+
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+    mdlWebInterface::CountEntriesPID = QCoro::waitFor(mdlWebInterface::countEntries(mdlWebInterface::ownPid()));
+    mdlWebInterface::CountEntriesAll = QCoro::waitFor(mdlWebInterface::countEntries(QString()));
+    QCoro::waitFor(mdlWebInterface::SeeModeRead());
+    const auto session = QCoro::waitFor(mdlWebInterface::DB->SQLSelect(
+        QStringLiteral("SELECT @@SESSION.sql_select_limit = @@GLOBAL.sql_select_limit AS unlimited")));
+    QCoro::waitFor(mdlWebInterface::closeCon());
+    const QString rowsSent = m_server.value(QStringLiteral(
+        "SELECT rows_sent FROM mysql.slow_log WHERE user_host LIKE 'klangfeld[%' AND CONVERT(sql_text USING utf8mb4) "
+        "LIKE 'Select pid, nick%'"));
+    QVERIFY(m_server.exec(QStringLiteral("SET GLOBAL slow_query_log = 0")));
+    QVERIFY(m_server.exec(QStringLiteral("SET GLOBAL long_query_time = DEFAULT")));
+
+    QCOMPARE(mdlWebInterface::CountEntriesAll, others + 1);
+    const qint32 limit = mdlWebInterface::listenerRowLimit(others - 1);
+    QCOMPARE(rowsSent.toInt(), limit);
+    QVERIFY(session && session->size() == 1);
+    QCOMPARE(session->first().value(QStringLiteral("unlimited")).toInt(), 1);
+    const QString shownNick = labelTexts().first().chopped(QStringLiteral(" lauscht gerade:").size());
+    const QString lastReachable = QStringLiteral("Hoerer%1").arg(others - limit, 5, 10, QLatin1Char('0'));
+    QVERIFY2(shownNick >= lastReachable, qPrintable(shownNick));
+}
+
+void TestExchange::longTextsArriveCutToWhatIsShown_data()
+{
+    QTest::addColumn<QString>("titel"); // an expression of the server
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a million umlauts") << QStringLiteral("REPEAT('ä', 1048576)") << QString(31999, u'ä');
+    QTest::newRow("16 MB, the most a title holds") << QStringLiteral("REPEAT('x', 16777215)") << QString(31999, u'x');
+    QTest::newRow("emoji, never cut in half")
+        << QStringLiteral("REPEAT('🎧', 20000)") << QStringLiteral("🎧").repeated(15999);
+    QTest::newRow("exactly the longest shown") << QStringLiteral("REPEAT('x', 31999)") << QString(31999, u'x');
+}
+
+// A title of an administrator's row, which the board's defences do not cut,
+// comes to the labels cut on the database thread, and showing it again and
+// again keeps no copy of it.
+void TestExchange::longTextsArriveCutToWhatIsShown()
+{
+    QFETCH(QString, titel);
+    QFETCH(QString, shown);
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                         "titel) VALUES ('66Long', 'Long', '', '', '', NOW(), '', ")
+        + titel + QStringLiteral(")")));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    frmMain()->show();
+    const qint64 memoryBefore = residentKiB();
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        runCycle();
+        QCOMPARE(labelTexts().value(1), shown);
+    }
+    // The whole title once would be 16 MB, a copy kept by every cycle more.
+    QVERIFY2(residentKiB() - memoryBefore < 2 * 1024,
+        qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryBefore)));
 }
 
 // Stale rows are counted before the purge and gone by the listener query:
