@@ -23,6 +23,8 @@ namespace {
 
 BoardView *installedView = nullptr;
 
+const QString connectFailureNotice = QStringLiteral("board connect failure");
+
 // Connects through the exported entry point, as every part of the program
 // reaches the database class.
 platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
@@ -227,11 +229,17 @@ platform::Task<bool> openCon()
     if (connected)
         fault = co_await boardTlsFault(*DB, connection);
     if (connected && fault.isEmpty()) {
+        // What the box said is no longer true.
+        platform::closeNotice(connectFailureNotice);
         co_await mdlWebUpdate::TestUpdate(*DB, 2);
         co_return true;
     }
+    // The box is shown at every failed cycle while none is open, and holds
+    // no cycle: an unattended copy is back on the board at the first cycle
+    // after the server is.
     if (!platform::quitting())
-        co_await platform::MsgBox(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + fault + u'\n');
+        platform::showNotice(
+            connectFailureNotice, QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ") + fault + u'\n');
     co_return false;
 }
 

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
 
@@ -29,6 +31,26 @@ class WindowMessageBoxes : public MessageBoxes
 public:
     Task<> show(const QString &text) override
     {
+        QMessageBox *box = openBox(text);
+        co_await awaitClosing(box, boxAnswerDeadline);
+    }
+
+    void showNotice(const QString &kind, const QString &text) override
+    {
+        if (m_notices.value(kind))
+            return;
+        m_notices.insert(kind, openBox(text));
+    }
+
+    void closeNotice(const QString &kind) override
+    {
+        if (const QPointer<QMessageBox> box = m_notices.take(kind))
+            box->close();
+    }
+
+private:
+    static QMessageBox *openBox(const QString &text)
+    {
         // The boxes tell of the listening board (a failed connect and its
         // reason among them); the log keeps them after the box has gone.
         qCDebug(lcBoard).noquote() << "message box:" << text.trimmed();
@@ -39,8 +61,10 @@ public:
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
         box->open();
-        co_await awaitClosing(box, boxAnswerDeadline);
+        return box;
     }
+
+    QHash<QString, QPointer<QMessageBox>> m_notices;
 };
 
 } // namespace

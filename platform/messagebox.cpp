@@ -16,6 +16,8 @@ public:
         qCWarning(lcBoard).noquote() << text;
         co_return;
     }
+    void showNotice(const QString &, const QString &text) override { qCWarning(lcBoard).noquote() << text; }
+    void closeNotice(const QString &) override { }
 };
 
 std::unique_ptr<MessageBoxes> &current()
@@ -29,6 +31,16 @@ std::unique_ptr<MessageBoxes> &current()
 Task<> MsgBox(const QString &text)
 {
     co_await current()->show(text);
+}
+
+void showNotice(const QString &kind, const QString &text)
+{
+    current()->showNotice(kind, text);
+}
+
+void closeNotice(const QString &kind)
+{
+    current()->closeNotice(kind);
 }
 
 std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes)

@@ -15,11 +15,19 @@ public:
     virtual ~MessageBoxes() = default;
     // Shows the box; the task ends when the user has closed it.
     virtual Task<> show(const QString &text) = 0;
+    // Shows a box of the given kind that holds nobody up and stays until the
+    // user closes it or closeNotice() does; while one of that kind is open,
+    // another shows nothing.
+    virtual void showNotice(const QString &kind, const QString &text) = 0;
+    virtual void closeNotice(const QString &kind) = 0;
 };
 
 // Shows a message box and awaits its closing. Without boxes in place (no
 // window system) the text is logged as a warning of the board.
 Task<> MsgBox(const QString &text);
+// A box that says how things stand until they change (see MessageBoxes).
+void showNotice(const QString &kind, const QString &text);
+void closeNotice(const QString &kind);
 // Puts other message boxes in place (the windows install the real ones, tests
 // record the texts); returns the old ones.
 std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes);

@@ -3,6 +3,8 @@
 #include "board/mdlwebinterface.h"
 #include "display/frmmain.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/messagebox.h"
 #include "platform/mysqldatabase.h"
 #include "platform/pluginexports.h"
 #include "settings_ui/frmsettings.h"
@@ -10,6 +12,8 @@
 #include "update/mdlwebupdate.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <ctime>
@@ -52,6 +56,7 @@ private slots:
     void cycleIsSkippedWhileOneRuns();
     void mainWindowClosedDuringACycle();
     void cyclesGoOnWhileTheSettingsWindowIsOpen();
+    void unattendedCopyIsBackAfterAnOutage();
 
 private:
     void setOwnListener();
@@ -698,6 +703,51 @@ void TestExchange::cyclesGoOnWhileTheSettingsWindowIsOpen()
                                            "pid = '815Anna'")),
         QStringLiteral("1"));
     settings->cmdCancel_Action();
+}
+
+namespace {
+
+QList<QMessageBox *> openBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+} // namespace
+
+// The server is down at start and nobody answers the box: later cycles try
+// again on their own rhythm without a second box, the first one after the
+// server is back publishes the own row, and the box, no longer true, goes.
+void TestExchange::unattendedCopyIsBackAfterAnOutage()
+{
+    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    setOwnListener();
+    frmMain()->show();
+    QTcpServer down;
+    QVERIFY(down.listen(QHostAddress::LocalHost));
+    BoardConnection unreachable = BoardServer::programConnection();
+    unreachable.host = QStringLiteral("127.0.0.1:%1").arg(down.serverPort());
+    down.close();
+    replaceBoardConnection(unreachable);
+
+    int mostBoxes = 0;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        runCycle();
+        mostBoxes = std::max(mostBoxes, int(openBoxes().size()));
+    }
+    QCOMPARE(mostBoxes, 1);
+    QVERIFY(openBoxes().first()->text().startsWith(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen  --> ")));
+    QVERIFY(pids().isEmpty());
+
+    replaceBoardConnection(BoardServer::programConnection());
+    runCycle();
+    QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
+    QTRY_VERIFY(openBoxes().isEmpty());
+    platform::replaceMessageBoxes(std::move(recorded));
 }
 
 QTEST_MAIN(TestExchange)

@@ -473,6 +473,8 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
     QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible());
     opened = QApplication::activeModalWidget();
     QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"SLOW TITLE\""), 5000);
+    // The tick ends once it has read the rating too.
+    QTRY_VERIFY(window->Working->isHidden());
 
     answer("Next Title", "Artist", "");
     window->tmrGetCurData_Action();

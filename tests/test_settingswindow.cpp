@@ -68,6 +68,8 @@ public:
         m_texts->append(text);
         co_return;
     }
+    void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
+    void closeNotice(const QString &) override { }
 
 private:
     QStringList *m_texts;

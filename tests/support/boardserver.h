@@ -142,6 +142,8 @@ public:
             (*m_whileOpen)();
         co_return;
     }
+    void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
+    void closeNotice(const QString &) override { }
 
 private:
     QStringList *m_texts;
