@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestPreferences : public QObject
@@ -16,6 +17,8 @@ private slots:
     void loadsLines_data();
     void loadsLines();
     void missingFileIsAFirstRunEmptyFileIsNot();
+    void onlyARegularFileIsRead_data();
+    void onlyARegularFileIsRead();
     void emptyFileSavesZeroValues();
     void lineBreakInAValueCannotSetAnotherKey();
     void startCountGrowsByOneAtEachLoad();
@@ -154,6 +157,39 @@ void TestPreferences::missingFileIsAFirstRunEmptyFileIsNot()
     QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::CannotOpen);
     writeFile(QByteArray());
     QCOMPARE(QCoro::waitFor(preferences::load(state)), preferences::LoadResult::Loaded);
+}
+
+void TestPreferences::onlyARegularFileIsRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loaded");
+    // A FIFO nobody writes to would hold start-up for good.
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << false;
+    QTest::newRow("link to a file") << QStringLiteral("link") << true;
+}
+
+void TestPreferences::onlyARegularFileIsRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, loaded);
+    const QByteArray path = QFile::encodeName(filePath());
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(filePath()));
+    else {
+        const QString target = m_config->filePath(QStringLiteral("elsewhere"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(firstRunFile);
+        file.close();
+        QVERIFY(QFile::link(target, filePath()));
+    }
+    GlobalState state;
+    const auto result = QCoro::waitFor(preferences::load(state));
+    QCOMPARE(result, loaded ? preferences::LoadResult::Loaded : preferences::LoadResult::CannotOpen);
+    QCOMPARE(state.ID, loaded ? 17345 : 0);
 }
 
 void TestPreferences::emptyFileSavesZeroValues()
