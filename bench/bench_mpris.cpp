@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of asking the player, with a real mpv (mpv-mpris) on the session bus:
 // the in-process MPRIS source against the shipped playerctl scripts. CPU time
 // of this process, and for the scripts also that of the processes they ran.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of a looping star movie: CPU time per second of playing, with the
 // window shown and hidden, for the program's five-star movie and, for
 // comparison, the same GIF read by a plain QMovie that decodes every frame on

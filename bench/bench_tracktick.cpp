@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of one track tick: wall time and CPU time (the program's own and that of
 // the scripts it ran) per call of MakeTitel, for an unchanged track and for a
 // track change on every tick.

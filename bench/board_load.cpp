@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Board load generator: simulated listeners run the program's real exchange
 // cycle one after another against a throwaway local MariaDB server, as if
 // their fifteen-second rhythms were compressed end to end. For each board

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Klangfeld developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the now-playing measurements from a build tree:
 #   bench/run.sh [build-dir]
 # 1. one track tick with trivial scripts, 2. with the shipped scripts asking a

@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 The Klangfeld developers
+-- SPDX-License-Identifier: GPL-3.0-or-later
+
 -- Listening board of Klangfeld: server-side defences of the board.
 --
 -- The program's password ships in every copy, so anyone can log in with the

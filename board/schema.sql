@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 The Klangfeld developers
+-- SPDX-License-Identifier: GPL-3.0-or-later
+
 -- Listening board of Klangfeld: database, tables and the program's account.
 --
 -- Run it as a MariaDB administrator, as often as you like; every statement

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Klangfeld developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package, made by CPack from what `cmake --install` puts in place:
 #   cmake --build build --target package     (or: cd build && cpack)
 # gives build/klangfeld_<version>_<arch>.deb.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "nowplaying/trackchange.h"
 
 #include "app/mdlglobal.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Klangfeld developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree into a throwaway folder and
 # lets lintian judge it as Debian's archive would. Skipped (exit 77) where
 # lintian is not installed.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Klangfeld developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a throwaway root, as a distribution's package build
 # does, and checks the tree with the tools desktops and software centres use.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Klangfeld developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Klangfeld's pictures into resources/.
 
 Makes the globe behind the listening board (globe.png, 300 x 272 with alpha),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program, pointed at the test fixture's board server and reporting
 // what its globe shows after every exchange cycle. Environment:
 //   KLANGFELD_TEST_DB_DIR   the fixture's folder (port file)
