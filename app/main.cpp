@@ -1,9 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/commandline.h"
 #include "app/startup.h"
+
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    return runKlangfeld(argc, argv);
+    // --help and --version are answered before any window system is touched.
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
+    QApplication application(argc, argv);
+    const Klangfeld klangfeld;
+    return QApplication::exec();
 }

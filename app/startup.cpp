@@ -4,7 +4,6 @@
 #include "app/startup.h"
 
 #include "app/app.h"
-#include "app/commandline.h"
 #include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
@@ -48,17 +47,14 @@ platform::Task<> startKlangfeld(App &app)
         frmMain()->repaint();
 }
 
-int runKlangfeld(int argc, char **argv)
+Klangfeld::Klangfeld()
+    : m_app(std::make_unique<App>())
 {
-    if (const std::optional<int> status = answerCommandLine(argc, argv))
-        return *status;
-    QApplication application(argc, argv);
     setApplicationIdentity();
     platform::quitOnTerminationSignals();
     platform::replaceMessageBoxes(platform::windowMessageBoxes());
     extendPlatform();
-
-    App app;
-    startKlangfeld(app);
-    return QApplication::exec();
+    startKlangfeld(*m_app);
 }
+
+Klangfeld::~Klangfeld() = default;

@@ -5,9 +5,22 @@
 
 #include "platform/async.h"
 
-// Brings the program up in its fixed order and runs it until it quits; the
-// result is the process's exit status.
-int runKlangfeld(int argc, char **argv);
+#include <memory>
+
+class App;
+
+// The running program on the application the caller made: identity, signals,
+// message boxes, entry points and the application object, started with the
+// open handler. The caller then runs the event loop.
+class Klangfeld
+{
+public:
+    Klangfeld();
+    ~Klangfeld();
+
+private:
+    std::unique_ptr<App> m_app;
+};
 
 // Names the application as the desktop knows it (the desktop file's id, which
 // Wayland matches windows with) and gives every window the program's icon.

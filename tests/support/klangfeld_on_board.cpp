@@ -97,5 +97,7 @@ Q_COREAPP_STARTUP_FUNCTION(watchExchangeCycles)
 
 int main(int argc, char **argv)
 {
-    return runKlangfeld(argc, argv);
+    QApplication application(argc, argv);
+    const Klangfeld klangfeld;
+    return QApplication::exec();
 }
