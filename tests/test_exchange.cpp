@@ -12,6 +12,7 @@
 #include "platform/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/boardserver.h"
+#include "support/sanitizers.h"
 #include "update/mdlwebupdate.h"
 
 #include <QLabel>
@@ -411,8 +412,9 @@ void TestExchange::markupOfOtherListenersIsShownAsWritten()
         if (cycle == 0)
             memoryAfterFirst = residentKiB();
     }
-    QVERIFY2(residentKiB() - memoryAfterFirst < 16 * 1024,
-        qPrintable(QStringLiteral("%1 KiB more after five cycles").arg(residentKiB() - memoryAfterFirst)));
+    if (residentMemoryTellsWhatIsKept)
+        QVERIFY2(residentKiB() - memoryAfterFirst < 16 * 1024,
+            qPrintable(QStringLiteral("%1 KiB more after five cycles").arg(residentKiB() - memoryAfterFirst)));
 }
 
 void TestExchange::walkFavoursEarlyRecords_data()
@@ -584,8 +586,9 @@ void TestExchange::longTextsArriveCutToWhatIsShown()
         QCOMPARE(labelTexts().value(1), shown);
     }
     // The whole title once would be 16 MB, a copy kept by every cycle more.
-    QVERIFY2(residentKiB() - memoryBefore < 2 * 1024,
-        qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryBefore)));
+    if (residentMemoryTellsWhatIsKept)
+        QVERIFY2(residentKiB() - memoryBefore < 2 * 1024,
+            qPrintable(QStringLiteral("%1 KiB more after ten cycles").arg(residentKiB() - memoryBefore)));
 }
 
 // Stale rows are counted before the purge and gone by the listener query:

@@ -467,12 +467,8 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
     window->tmrGetCurData_Action();
 
     QPointer<QWidget> opened;
-    if (settingsWindow) {
-        opened = frmSettings();
-        frmSettings()->ShowModalWithin(window);
-    } else {
-        platform::MsgBox(QStringLiteral("on top"));
-    }
+    platform::Task<> shown
+        = settingsWindow ? frmSettings()->ShowModalWithin(window) : platform::MsgBox(QStringLiteral("on top"));
     QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible());
     opened = QApplication::activeModalWidget();
     QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"SLOW TITLE\""), 5000);
@@ -484,6 +480,7 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
     QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"NEXT TITLE\""), 5000);
     QVERIFY(opened && opened->isVisible());
     opened->close();
+    QCoro::waitFor(shown);
     platform::replaceMessageBoxes(std::move(boxes));
     writeTrackScripts();
 }

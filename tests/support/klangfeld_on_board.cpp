@@ -57,6 +57,9 @@ QString reportFile(const char *name)
 // Marks the moment a message box opens.
 class BoxWatcher : public QObject
 {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -73,7 +76,7 @@ void watchExchangeCycles()
     QFile pid(reportFile("pid"));
     if (pid.open(QIODevice::WriteOnly))
         pid.write(QByteArray::number(QCoreApplication::applicationPid()));
-    qApp->installEventFilter(new BoxWatcher);
+    qApp->installEventFilter(new BoxWatcher(qApp));
     BoardConnection connection = BoardServer::programConnection();
     if (qEnvironmentVariableIsSet("KLANGFELD_TEST_DB_HOST"))
         connection.host = qEnvironmentVariable("KLANGFELD_TEST_DB_HOST");
