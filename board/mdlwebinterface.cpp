@@ -25,6 +25,7 @@ qint32 CountEntriesAll = 0;
 namespace {
 
 BoardView *installedView = nullptr;
+bool cycleRunning = false;
 
 const QString connectFailureNotice = QStringLiteral("board connect failure");
 
@@ -142,12 +143,16 @@ platform::Task<> exchangeCycle()
 {
     // Waiting on the server, a walk's yield or an open message box lets the
     // timer fire again; a second cycle would replace DB under the first.
-    static bool running = false;
-    if (running)
+    if (cycleRunning)
         co_return;
-    running = true;
+    cycleRunning = true;
     co_await runCycle();
-    running = false;
+    cycleRunning = false;
+}
+
+bool exchangeCycleRunning()
+{
+    return cycleRunning;
 }
 
 platform::Task<> SeeModeWrite()

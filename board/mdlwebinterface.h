@@ -38,6 +38,8 @@ platform::Task<qint32> countEntries(const QString &pid);
 // with it off, empties the board labels and touches no database. A cycle
 // that comes while one is still running is skipped.
 platform::Task<> exchangeCycle();
+// Whether a cycle is under way (suspended in one of its waits).
+bool exchangeCycleRunning();
 // Inserts or updates the own row, stamped with the server's clock.
 platform::Task<> SeeModeWrite();
 // Purges rows nobody refreshed for three minutes and shows another listener

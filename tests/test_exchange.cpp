@@ -109,6 +109,8 @@ void TestExchange::init()
 
 void TestExchange::cleanup()
 {
+    // A cycle the window's timer started runs to its end before the next test.
+    QTRY_VERIFY(!mdlWebInterface::exchangeCycleRunning());
     qunsetenv("TZ");
     tzset();
     QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
