@@ -17,6 +17,7 @@
 #include "display/frmmain.h"
 #include "platform/controls.h"
 #include "platform/pluginexports.h"
+#include "residentmemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,18 +79,6 @@ Counters counters(BoardServer &server)
     }
     now.cpu = serverCpuSeconds();
     return now;
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
 }
 
 double threadCpuMs()

@@ -12,7 +12,7 @@
 #include "platform/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/boardserver.h"
-#include "support/sanitizers.h"
+#include "support/residentmemory.h"
 #include "update/mdlwebupdate.h"
 
 #include <QLabel>
@@ -350,18 +350,6 @@ void TestExchange::countsDecideWhatIsShown()
 }
 
 namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 bool hasRedPixels(const QImage &image)
 {

@@ -3,10 +3,12 @@
 
 #include "nowplaying/mprisplayers.h"
 
+#include "support/mpvplayer.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+
 #include <QtTest>
 
 #include <memory>
@@ -341,25 +343,13 @@ void TestMpris::noBusMeansNoPlayers()
 
 QString TestMpris::tagged(const QString &name, const QString &title, const QString &artist)
 {
-    const QString file = m_dir.filePath(name);
-    const int status = QProcess::execute(QStringLiteral("sox"),
-        { QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
-            QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist, QStringLiteral("-r"),
-            QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
-            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440") });
-    return status == 0 ? file : QString();
+    return taggedTrack(QDir(m_dir.path()), name, title, artist);
 }
 
 QProcess *TestMpris::startMpv(const QString &file, const QStringList &extraOptions)
 {
     auto mpv = std::make_unique<QProcess>();
-    mpv->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mpv->setStandardOutputFile(QProcess::nullDevice());
-    // Only the MPRIS plug-in, no user or system configuration.
-    const QStringList options = { QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
-        QStringLiteral("--no-video"), QStringLiteral("--ao=null"), QStringLiteral("--idle=no"),
-        QStringLiteral("--loop=inf"), QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so") };
-    mpv->start(QStringLiteral("mpv"), options + extraOptions + QStringList { file });
+    ::startMpv(*mpv, file, extraOptions);
     m_mpvs.push_back(std::move(mpv));
     return m_mpvs.back().get();
 }

@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/scriptrunner.h"
 #include "scriptfixture.h"
+#include "support/mpvplayer.h"
 
 #include <QtTest>
 
@@ -152,26 +153,14 @@ void TestPlayerScripts::ratingIsRoundedToWholeStars()
 
 QString TestPlayerScripts::tagged(const QString &name, const QString &title, const QString &artist)
 {
-    const QString file = m_dir.filePath(name);
-    const int status = QProcess::execute(QStringLiteral("sox"),
-        { QStringLiteral("-n"), QStringLiteral("--comment"), QStringLiteral("TITLE=") + title,
-            QStringLiteral("--comment"), QStringLiteral("ARTIST=") + artist, QStringLiteral("-r"),
-            QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
-            QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440") });
-    return status == 0 ? file : QString();
+    return taggedTrack(QDir(m_dir.path()), name, title, artist);
 }
 
 QProcess *TestPlayerScripts::startPlayer(const QString &file, const QStringList &extraOptions)
 {
     auto *player = new QProcess;
     m_players << player;
-    player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    player->setStandardOutputFile(QProcess::nullDevice());
-    // Only the MPRIS plug-in, no user or system configuration.
-    const QStringList options = { QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
-        QStringLiteral("--no-video"), QStringLiteral("--ao=null"), QStringLiteral("--idle=no"),
-        QStringLiteral("--loop=inf"), QStringLiteral("--script=/usr/lib/mpv-mpris/mpris.so") };
-    player->start(QStringLiteral("mpv"), options + extraOptions + QStringList { file });
+    startMpv(*player, file, extraOptions);
     return player;
 }
 
