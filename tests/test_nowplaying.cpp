@@ -478,6 +478,7 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
     answer("Next Title", "Artist", "");
     window->tmrGetCurData_Action();
     QTRY_COMPARE_WITH_TIMEOUT(window->lblAnzeige01->text(), QStringLiteral("\"NEXT TITLE\""), 5000);
+    QTRY_VERIFY(window->Working->isHidden());
     QVERIFY(opened && opened->isVisible());
     opened->close();
     QCoro::waitFor(shown);
