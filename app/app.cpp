@@ -13,26 +13,6 @@
 
 #include <QLabel>
 
-namespace {
-App *theApp = nullptr;
-}
-
-App::App()
-{
-    Q_ASSERT(!theApp);
-    theApp = this;
-}
-
-App::~App()
-{
-    theApp = nullptr;
-}
-
-App *App::instance()
-{
-    return theApp;
-}
-
 platform::Task<> App::Open()
 {
     const auto loaded = co_await preferences::load(mdlGlobal);
@@ -60,9 +40,9 @@ void App::Close()
     EinstellungenSpeichern();
 }
 
-bool App::EinstellungenSpeichern(QString *reason)
+bool App::EinstellungenSpeichern()
 {
-    return preferences::EinstellungenSpeichern(reason);
+    return preferences::EinstellungenSpeichern();
 }
 
 qint32 App::Zufallszahl(qint32 n)

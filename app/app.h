@@ -13,12 +13,6 @@ class App : public QObject
 {
     Q_OBJECT
 public:
-    App();
-    ~App() override;
-
-    // The one application object, while it exists.
-    static App *instance();
-
     // Loads the settings (or sets the first-run values and awaits the
     // settings window), then leaves a hidden settings window and applies the
     // language.
@@ -26,9 +20,8 @@ public:
     void Close();
 
     // Writes the preferences file from the program-wide variables; a failure
-    // keeps the old file, is told on standard error and gives false, with
-    // the reason in `reason` when asked for.
-    bool EinstellungenSpeichern(QString *reason = nullptr);
+    // keeps the old file, is told on standard error and gives false.
+    bool EinstellungenSpeichern();
     // A uniformly distributed random integer from 0 to n, both included.
     qint32 Zufallszahl(qint32 n);
 };

@@ -78,7 +78,6 @@ public:
     // Fills the controls from the settings; run once per instance, by the
     // accessor. The window reports `filled` when it is done.
     platform::Task<> Open();
-    bool isFilled() const { return m_filled; }
     // Awaits the end of Open; at once when it is done already.
     platform::Task<> untilFilled();
 
