@@ -12,7 +12,7 @@
 struct BoardConnection
 {
     QString databaseName;
-    QString host; // host name or address, optionally ":port"
+    QString host; // host name or address with an optional port, as splitHostAndPort reads it
     QString userName;
     QString password;
     // Talk to the server only through TLS, checked against these CA

@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -104,24 +105,28 @@ void postToDatabaseThread(std::function<void()> job)
         QMetaObject::invokeMethod(worker, std::move(job), Qt::QueuedConnection);
 }
 
+// A port is 1 to 65535, written in ASCII digits alone.
+std::optional<int> portNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 5
+        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int port = text.toInt();
+    return port > 0 && port < 65536 ? std::optional<int>(port) : std::nullopt;
+}
+
 QString nextConnectionName()
 {
     static std::atomic<quint64> counter = 0;
     return QStringLiteral("klangfeld-%1").arg(++counter);
 }
 
-// Host "name:port" or "name"; the default port when none is given.
 void setHostAndPort(QSqlDatabase &database, const QString &host)
 {
-    const qsizetype colon = host.lastIndexOf(u':');
-    bool isPort = false;
-    const int port = colon >= 0 ? host.mid(colon + 1).toInt(&isPort) : 0;
-    if (isPort && port > 0 && port < 65536) {
-        database.setHostName(host.left(colon));
-        database.setPort(port);
-    } else {
-        database.setHostName(host);
-    }
+    const HostAndPort split = splitHostAndPort(host);
+    database.setHostName(split.host);
+    if (split.port)
+        database.setPort(*split.port);
 }
 
 struct Outcome
@@ -241,6 +246,33 @@ void closeJob(const QString &name)
 }
 
 } // namespace
+
+// "[address]:port" and "[address]" for IPv6, "name:port" and "name"
+// otherwise. A text with more than one colon and no brackets is a bare IPv6
+// address: its last group is no port. What does not parse stays the host,
+// so the client reports it when connecting.
+HostAndPort splitHostAndPort(const QString &text)
+{
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close > 0) {
+            const QStringView rest = QStringView(text).mid(close + 1);
+            const QString address = text.mid(1, close - 1);
+            if (rest.isEmpty())
+                return { address, std::nullopt };
+            if (rest.startsWith(u':'))
+                if (const std::optional<int> port = portNumber(rest.mid(1)))
+                    return { address, port };
+        }
+        return { text, std::nullopt };
+    }
+    if (text.count(u':') != 1)
+        return { text, std::nullopt };
+    const qsizetype colon = text.indexOf(u':');
+    if (const std::optional<int> port = portNumber(QStringView(text).mid(colon + 1)))
+        return { text.left(colon), port };
+    return { text, std::nullopt };
+}
 
 MySQLDatabase::MySQLDatabase()
     : m_connectionName(nextConnectionName())

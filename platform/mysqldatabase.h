@@ -25,6 +25,16 @@ using RecordSet = QList<Record>;
 // more of one to the main thread.
 constexpr qsizetype longestShownText = 31999;
 
+// Where a connection goes: "name", "name:port", "[IPv6 address]",
+// "[IPv6 address]:port" or a bare IPv6 address ("::1"). Without a port the
+// client's default, 3306, applies.
+struct HostAndPort
+{
+    QString host;
+    std::optional<int> port;
+};
+HostAndPort splitHostAndPort(const QString &text);
+
 // A connection to a MySQL or MariaDB server. The client library blocks, so
 // every call runs on the program's one database thread, which owns all
 // connections, and is awaited on the main thread, so the window keeps
@@ -43,7 +53,7 @@ public:
     MySQLDatabase &operator=(const MySQLDatabase &) = delete;
 
     QString DatabaseName;
-    QString Host; // a host name or address, optionally followed by ":port"
+    QString Host; // as splitHostAndPort reads it
     QString UserName;
     QString Password;
     // Further QMYSQL connect options, appended to the built-in time-outs.
