@@ -12,6 +12,9 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = answerCommandLine(argc, argv))
         return *status;
     QApplication application(argc, argv);
+    // What Qt and the window system did not take is nobody's option.
+    if (const std::optional<int> status = refuseUnknownOptions())
+        return *status;
     const Klangfeld klangfeld;
     return QApplication::exec();
 }

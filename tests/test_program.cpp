@@ -59,6 +59,8 @@ private slots:
     void answersWithoutADisplay();
     void qtOptionsStillStartTheProgram_data();
     void qtOptionsStillStartTheProgram();
+    void unknownOptionsAreRefused_data();
+    void unknownOptionsAreRefused();
 
 private:
     // Starts the program on the config folder and returns once its first
@@ -188,6 +190,12 @@ void TestProgram::qtOptionsStillStartTheProgram_data()
     // Read as letters, -reverse would hold a -v.
     QTest::newRow("-platform offscreen -reverse")
         << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse") };
+    QTest::newRow("--platform offscreen -style fusion -qwindowgeometry 640x480+10+10")
+        << QStringList { QStringLiteral("--platform"), QStringLiteral("offscreen"), QStringLiteral("-style"),
+               QStringLiteral("fusion"), QStringLiteral("-qwindowgeometry"), QStringLiteral("640x480+10+10") };
+    QTest::newRow("-platform offscreen -style=fusion -qwindowtitle Test")
+        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style=fusion"),
+               QStringLiteral("-qwindowtitle"), QStringLiteral("Test") };
 }
 
 void TestProgram::qtOptionsStillStartTheProgram()
@@ -202,6 +210,46 @@ void TestProgram::qtOptionsStillStartTheProgram()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
+}
+
+void TestProgram::unknownOptionsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("--bogus") << QStringList { QStringLiteral("--bogus") } << QByteArray("'bogus'");
+    QTest::newRow("-bogus") << QStringList { QStringLiteral("-bogus") } << QByteArray("'bogus'");
+    QTest::newRow("-x") << QStringList { QStringLiteral("-x") } << QByteArray("'x'");
+    QTest::newRow("--bogus=1") << QStringList { QStringLiteral("--bogus=1") } << QByteArray("'bogus'");
+    QTest::newRow("among Qt options") << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"),
+        QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--bogus"), QStringLiteral("-reverse") }
+                                      << QByteArray("'bogus'");
+}
+
+// Refused before any window opens: offscreen by the environment, the
+// program ends with status 2 and names the option with the usage line.
+void TestProgram::unknownOptionsAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, named);
+    QTemporaryDir config;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("KLANGFELD_BINARY"), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(errors.contains(named), errors.constData());
+    QVERIFY2(QRegularExpression(QStringLiteral("\\nUsage: \\S*klangfeld \\[options\\]\\n"))
+                 .match(QString::fromUtf8(errors))
+                 .hasMatch(),
+        errors.constData());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    // Nothing was started: no first-run preferences were written.
+    QVERIFY(!QFile::exists(config.filePath(QStringLiteral("Klangfeld Einstellungen"))));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
