@@ -19,7 +19,11 @@
 
 void setApplicationIdentity()
 {
-    QApplication::setApplicationName(QStringLiteral("klangfeld"));
+    // The name message boxes carry as their title, screen readers say and
+    // X11 writes as the windows' WM_CLASS, which the desktop file's
+    // StartupWMClass repeats. No separate display name: Qt would append it to
+    // every window title.
+    QApplication::setApplicationName(QStringLiteral("Klangfeld"));
     QApplication::setDesktopFileName(QStringLiteral("de.klangfeld.Klangfeld"));
     QApplication::setWindowIcon(applicationIcon());
 }

@@ -23,7 +23,8 @@ private:
 };
 
 // Names the application as the desktop knows it (the desktop file's id, which
-// Wayland matches windows with) and gives every window the program's icon.
+// Wayland matches windows with, and the window class of X11) and gives every
+// window the program's icon.
 void setApplicationIdentity();
 
 // Looks up the exported entry points the program uses and records its

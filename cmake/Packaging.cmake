@@ -17,6 +17,9 @@ set(klangfeld_runtime_packages
 # QCoro is used through its headers only (its tasks are templates), so it
 # adds no run-time package.
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The window system plug-in for Wayland desktops; without it Qt falls back to
+# XWayland where there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # The example player scripts ask players through it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "playerctl")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -24,6 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME klangfeld)
 set(CPACK_PACKAGE_VENDOR "The Klangfeld developers")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://klangfeld.de/")
 set(CPACK_PACKAGE_CONTACT "${KLANGFELD_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the playing track in huge letters")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -31,8 +35,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 playing in capitals that fill a black window, readable from across the room;
 the track's rating sits below as a row of animated gold stars. It works with
 every player that speaks MPRIS, and with any other through three small
-scripts. It can speak the track aloud, and a listening mode shares what is
-playing with other listeners on a board kept in a MariaDB database.")
+scripts of one's own. It can speak the track aloud, and a listening mode
+shares what is playing, with a nick name, city, country and messenger name,
+with other listeners on a board kept in a MariaDB database.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

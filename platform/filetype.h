@@ -6,9 +6,8 @@
 #include <QList>
 #include <QString>
 
-// The document types the program registers at start. On Linux desktops the
-// type is declared by resources/de.klangfeld.Klangfeld.desktop and resources/klangfeld-mime.xml;
-// the program only records it.
+// The document types the program registers at start. The program only
+// records them: it opens no documents, so the desktop is told of none.
 namespace platform {
 
 struct FileType

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Klangfeld developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree into a throwaway folder and
-# lets lintian judge it as Debian's archive would. Skipped (exit 77) where
-# lintian is not installed.
+# lets lintian judge it as Debian's archive would: an error or a warning
+# fails. Skipped (exit 77) where lintian is not installed.
 #
 #   deb_package.sh BUILD_DIR [CPACK]
 set -euo pipefail
@@ -30,10 +30,14 @@ echo "built $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libqt6widgets6' <<<"$depends" || { echo "FAIL: the Qt libraries are missing from Depends" >&2; exit 1; }
+# Wayland desktops need Qt's Wayland plug-in, or the program runs on XWayland.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -qw 'qt6-wayland' <<<"$recommends" || { echo "FAIL: qt6-wayland is not recommended" >&2; exit 1; }
 
 # Root is fine here: lintian only reads the package.
 status=0
-lintian --fail-on error --info "$deb" >"$out/lintian.log" 2>&1 || status=$?
+lintian --fail-on error,warning --info "$deb" >"$out/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$out/lintian.log" || true
-[ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors" >&2; exit 1; }
-echo "lintian found no error"
+[ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors or warnings" >&2; exit 1; }
+echo "lintian found no error or warning"

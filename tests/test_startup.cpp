@@ -161,6 +161,8 @@ void TestStartup::identityForTheDesktop()
     setApplicationIdentity();
     // Wayland matches windows to the desktop file by this name.
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.klangfeld.Klangfeld"));
+    // Message boxes are titled with it, and X11 docks find the launcher by it.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Klangfeld"));
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!frmMain()->windowIcon().isNull());
 }
