@@ -290,8 +290,11 @@ void MprisPlayers::takeProperties(Player &player, const QVariantMap &properties)
     if (metadata != properties.constEnd())
         player.answers = answersFrom(toMap(*metadata));
     const auto status = properties.constFind(QStringLiteral("PlaybackStatus"));
-    if (status != properties.constEnd() && status->toString() != player.status) {
-        player.status = status->toString();
+    if (status == properties.constEnd())
+        return;
+    const QString statusText = firstCodePoints(status->toString(), textLimit);
+    if (statusText != player.status) {
+        player.status = statusText;
         player.stateChange = ++m_stateChanges;
     }
 }
