@@ -33,8 +33,7 @@ class SystemSpeech : public Speech
 public:
     explicit SystemSpeech(std::function<QTextToSpeech *()> openEngine)
         : m_openEngine(std::move(openEngine))
-    {
-    }
+    { }
 
     void say(const QString &text) override
     {

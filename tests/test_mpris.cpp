@@ -271,15 +271,14 @@ void TestMpris::metadataIsRead_data()
     const qsizetype limit = MprisPlayers::textLimit;
     const QString longest(limit - 1, u'a');
     QTest::newRow("longest shown title") << QVariantMap { { title, longest } } << PlayerAnswers { longest, {}, {} };
-    QTest::newRow("title of 4 M characters") << QVariantMap { { title, QString(4'000'000, u'a') } }
-                                             << PlayerAnswers { QString(limit, u'a'), {}, {} };
+    QTest::newRow("title of 4 M characters")
+        << QVariantMap { { title, QString(4'000'000, u'a') } } << PlayerAnswers { QString(limit, u'a'), {}, {} };
     // By code point: the cut text is as long on the display as the whole.
     const QString note = QStringLiteral("\U0001F3B5");
-    QTest::newRow("title outside the BMP") << QVariantMap { { title, note.repeated(40'000) } }
-                                           << PlayerAnswers { note.repeated(limit), {}, {} };
-    QTest::newRow("artist as one string of 4 M characters")
-        << QVariantMap { { title, song }, { artist, QString(4'000'000, u'b') } }
-        << PlayerAnswers { song, QString(limit, u'b'), {} };
+    QTest::newRow("title outside the BMP")
+        << QVariantMap { { title, note.repeated(40'000) } } << PlayerAnswers { note.repeated(limit), {}, {} };
+    QTest::newRow("artist as one string of 4 M characters") << QVariantMap { { title, song },
+        { artist, QString(4'000'000, u'b') } } << PlayerAnswers { song, QString(limit, u'b'), {} };
     const QStringList manyArtists(100'000, QStringLiteral("Artist"));
     QTest::newRow("100 000 artists") << QVariantMap { { title, song }, { artist, manyArtists } }
                                      << PlayerAnswers { song, manyArtists.join(u", "_s).left(limit), {} };

@@ -163,8 +163,7 @@ void TestProgram::scriptsCannotReachTheQuitSignal()
     QVERIFY(writeFile(config.filePath(QStringLiteral("Klangfeld Einstellungen")), savedAtFirstRun));
     // A byte into every descriptor the script might have inherited, as one
     // into the quit signal's socket would end the program.
-    const QByteArray writeEverywhere
-        = "for fd in $(seq 3 30); do ( eval \"printf x >&$fd\" ) 2>/dev/null; done\n";
+    const QByteArray writeEverywhere = "for fd in $(seq 3 30); do ( eval \"printf x >&$fd\" ) 2>/dev/null; done\n";
     QProcess program;
     QVERIFY(startAndWaitForTheFirstTick(program, config.path(), {}, writeEverywhere));
     QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());

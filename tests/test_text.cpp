@@ -152,8 +152,7 @@ void TestText::outsideTextIsIsolated_data()
     QTest::newRow("right-to-left override") << rlo + u"evil"_s << fsi + rlo + u"evil"_s + pdi;
     QTest::newRow("Hebrew") << u"שלום"_s << fsi + u"שלום"_s + pdi;
     QTest::newRow("Arabic digits") << u"\u0661\u0662"_s << fsi + u"\u0661\u0662"_s + pdi;
-    QTest::newRow("closing isolate without an opening")
-        << pdi + rlo + u"evil"_s << fsi + rlo + u"evil"_s + pdi;
+    QTest::newRow("closing isolate without an opening") << pdi + rlo + u"evil"_s << fsi + rlo + u"evil"_s + pdi;
     QTest::newRow("isolate left open") << rli + u"abc"_s << fsi + rli + u"abc"_s + pdi + pdi;
     QTest::newRow("isolate closed") << rli + u"abc"_s + pdi + pdi << fsi + rli + u"abc"_s + pdi + pdi;
     QTest::newRow("override and a line break") << rlo + u"a\nb"_s << fsi + rlo + u"a b"_s + pdi;
