@@ -56,7 +56,11 @@ void emptyBoardLabels()
 
 void showListener(const platform::Record &record)
 {
-    const auto field = [&record](const char *name) { return record.value(QString::fromLatin1(name)).toString(); };
+    // Shown on one line each, unable to turn the program's words beside them;
+    // the board keeps them as they are.
+    const auto field = [&record](const char *name) {
+        return platform::isolatedForLabel(record.value(QString::fromLatin1(name)).toString());
+    };
     setBoardLabels({
         field("nick") + QStringLiteral(" lauscht gerade:"),
         field("titel"),

@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 #include <cmath>
 
@@ -53,32 +54,61 @@ bool isNumber(const QVariant &value)
 }
 
 // xesam:userRating runs from 0.0 to 1.0; the nearest whole star, as one of
-// 0, 20, ... 100, so that every rating shows its stars.
+// 0, 20, ... 100, so that every rating shows its stars. Some players send
+// 0 to 100 instead: a value above 1 up to 100 is read as percent. Anything
+// else (negative, above 100, infinite, not a number) fits no scale and gives
+// no stars.
 QString ratingText(const QVariant &userRating)
 {
     if (!isNumber(userRating))
         return {};
-    const double rating = userRating.toDouble();
-    if (!(rating >= 0))
+    double rating = userRating.toDouble();
+    if (!(rating >= 0 && rating <= 100))
         return {};
-    const int stars = int(std::min(5.0, std::floor(rating * 5 + 0.5)));
+    if (rating > 1)
+        rating /= 100;
+    const int stars = int(std::floor(rating * 5 + 0.5));
     return QString::number(stars * 20);
 }
 
-// xesam:artist is a list; several artists are joined as playerctl joins them.
-// Some players send a single string instead.
+// The first `limit` code points of a text, so that a surrogate pair is never
+// split and the display form keeps its length.
+QString firstCodePoints(const QString &text, qsizetype limit)
+{
+    qsizetype end = 0;
+    for (qsizetype count = 0; end < text.size() && count < limit; ++count)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.first(end);
+}
+
+// xesam:artist is a list; several artists are joined as playerctl joins them,
+// but only until the text is too long to be shown. Some players send a single
+// string instead.
 QString artistText(const QVariant &artist)
 {
     if (artist.metaType() == QMetaType::fromType<QString>())
-        return artist.toString();
-    if (artist.metaType() == QMetaType::fromType<QStringList>())
-        return artist.toStringList().join(QStringLiteral(", "));
-    return {};
+        return firstCodePoints(artist.toString(), MprisPlayers::textLimit);
+    if (artist.metaType() != QMetaType::fromType<QStringList>())
+        return {};
+    // A code point takes at most two UTF-16 units: this many always hold
+    // enough of them.
+    constexpr qsizetype enoughUnits = 2 * MprisPlayers::textLimit;
+    QString joined;
+    for (const QString &name : artist.toStringList()) {
+        if (joined.size() >= enoughUnits)
+            break;
+        if (!joined.isEmpty())
+            joined += QStringLiteral(", ");
+        joined += QStringView(name).first(std::min(name.size(), enoughUnits));
+    }
+    return firstCodePoints(joined, MprisPlayers::textLimit);
 }
 
 QString stringValue(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
+    return value.metaType() == QMetaType::fromType<QString>()
+        ? firstCodePoints(value.toString(), MprisPlayers::textLimit)
+        : QString();
 }
 
 PlayerAnswers answersFrom(const QVariantMap &metadata)
@@ -197,18 +227,40 @@ void MprisPlayers::askProperties(const QString &name, bool partOfScan)
 {
     auto call = QDBusMessage::createMethodCall(name, playerPath, propertiesInterface, QStringLiteral("GetAll"));
     call << playerInterface;
-    const QString owner = m_players.value(name).owner;
+    Player &asked = m_players[name];
+    asked.asking = true;
+    const QString owner = asked.owner;
     whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this, name, owner, partOfScan](const QDBusMessage &reply) {
-        // A signal that came before this reply was sent before it, so the
-        // reply is the newer state.
         const auto player = m_players.find(name);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && player != m_players.end()
-            && player->owner == owner) {
-            takeProperties(*player, toMap(reply.arguments().constFirst()));
-            emit changed();
+        if (player != m_players.end() && player->owner == owner) {
+            player->asking = false;
+            // A signal that came before this reply was sent before it, so the
+            // reply is the newer state.
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                player->answered = true;
+                takeProperties(*player, toMap(reply.arguments().constFirst()));
+                emit changed();
+            } else if (!player->answered) {
+                // Its answer may still come, late, and be dropped: a player
+                // busy while starting would stay unknown for good.
+                askAgainLater(name);
+            }
         }
         if (partOfScan)
             scanCallFinished();
+    });
+}
+
+void MprisPlayers::askAgainLater(const QString &name)
+{
+    Player &player = m_players[name];
+    if (player.retriesDone >= retries)
+        return;
+    const int delayMs = firstRetryMs << player.retriesDone++;
+    QTimer::singleShot(delayMs, this, [this, name, owner = player.owner] {
+        const auto player = m_players.constFind(name);
+        if (player != m_players.cend() && player->owner == owner && !player->answered && !player->asking)
+            askProperties(name, false);
     });
 }
 
@@ -218,16 +270,16 @@ void MprisPlayers::onPropertiesChanged(const QDBusMessage &message)
     if (arguments.size() < 3 || arguments.constFirst().toString() != playerInterface)
         return;
     // A player may name a changed property without its value: then it is
-    // asked for them all.
+    // asked for them all, as is a player whose state is still unknown.
     const QStringList invalidated = arguments.at(2).toStringList();
-    const bool askAgain
+    const bool invalidates
         = invalidated.contains(QStringLiteral("Metadata")) || invalidated.contains(QStringLiteral("PlaybackStatus"));
     for (auto player = m_players.begin(); player != m_players.end(); ++player) {
         if (player->owner != message.service())
             continue;
         takeProperties(*player, toMap(arguments.at(1)));
         emit changed();
-        if (askAgain)
+        if (invalidates || (!player->answered && !player->asking))
             askProperties(player.key(), false);
     }
 }
@@ -238,8 +290,11 @@ void MprisPlayers::takeProperties(Player &player, const QVariantMap &properties)
     if (metadata != properties.constEnd())
         player.answers = answersFrom(toMap(*metadata));
     const auto status = properties.constFind(QStringLiteral("PlaybackStatus"));
-    if (status != properties.constEnd() && status->toString() != player.status) {
-        player.status = status->toString();
+    if (status == properties.constEnd())
+        return;
+    const QString statusText = firstCodePoints(status->toString(), textLimit);
+    if (statusText != player.status) {
+        player.status = statusText;
         player.stateChange = ++m_stateChanges;
     }
 }

@@ -36,6 +36,15 @@ class MprisPlayers : public QObject
     Q_OBJECT
 public:
     static constexpr int callTimeoutMs = 500;
+    // A player that did not answer its first request is asked again after
+    // 1 s, 2 s, 4 s ... this many times; after that only a signal of its own
+    // makes it asked again.
+    static constexpr int firstRetryMs = 1000;
+    static constexpr int retries = 6;
+    // Texts are cut to this many code points where they enter: the display
+    // never shows a text of 32000 characters or more, and a cut one is still
+    // too long to be shown, as the whole would have been.
+    static constexpr qsizetype textLimit = 32001;
 
     explicit MprisPlayers(const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
@@ -67,6 +76,9 @@ private:
         QString status;
         PlayerAnswers answers;
         quint64 stateChange = 0; // larger: its status changed later
+        bool answered = false; // it answered a request for all its properties
+        bool asking = false; // such a request is on its way
+        int retriesDone = 0;
     };
 
     QHash<QString, Player>::const_iterator chosenPlayer() const;
@@ -74,6 +86,7 @@ private:
     void askOwner(const QString &name);
     void addPlayer(const QString &name, const QString &owner, bool partOfScan);
     void askProperties(const QString &name, bool partOfScan);
+    void askAgainLater(const QString &name);
     void takeProperties(Player &player, const QVariantMap &properties);
     void whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle);
     void scanCallFinished();

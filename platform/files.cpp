@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -62,6 +66,37 @@ bool overwriteInPlace(const QString &path, const QByteArray &contents, QString *
     return false;
 }
 
+// The file a save may replace: the path itself, or the regular file that a
+// link at the path leads to. Anything else (a FIFO, a device, a folder, a link
+// that leads to none of these or nowhere) is refused and left as it is. A
+// dangling link is refused too rather than followed: its target may lie on a
+// drive that is not mounted or in a folder the user never meant to fill.
+std::optional<QString> regularFileToReplace(const QString &path, QString *errorMessage)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry = {};
+    if (::lstat(native.constData(), &entry) != 0) {
+        if (errno == ENOENT)
+            return path;
+        *errorMessage = QStringLiteral("cannot look at %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    if (S_ISREG(entry.st_mode))
+        return path;
+    if (!S_ISLNK(entry.st_mode)) {
+        *errorMessage = QStringLiteral("%1 is not a regular file; it is left as it is").arg(path);
+        return std::nullopt;
+    }
+    struct stat target = {};
+    if (::stat(native.constData(), &target) != 0 || !S_ISREG(target.st_mode)) {
+        *errorMessage
+            = QStringLiteral("%1 is a link that leads to no regular file; the link and its target are left as they are")
+                  .arg(path);
+        return std::nullopt;
+    }
+    return QFileInfo(path).canonicalFilePath();
+}
+
 bool mayOnlyWriteInPlace(const QString &path)
 {
     const QFileInfo target(path);
@@ -77,11 +112,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &contents, QStrin
         *errorMessage = QStringLiteral("cannot create folder %1").arg(folder);
         return false;
     }
-    QSaveFile file(path);
+    const std::optional<QString> target = regularFileToReplace(path, errorMessage);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return replaceThroughTemporaryFile(file, contents, errorMessage);
-    if (mayOnlyWriteInPlace(path))
-        return overwriteInPlace(path, contents, errorMessage);
+    if (mayOnlyWriteInPlace(*target))
+        return overwriteInPlace(*target, contents, errorMessage);
     *errorMessage = file.errorString();
     return false;
 }

@@ -14,11 +14,17 @@ namespace platform {
 
 namespace {
 
-// The script gets a group of its own, so that killing the group also ends
-// whatever it started: killing only an sh wrapper would leave its children.
-void startOwnProcessGroup()
+// Runs in the child before the script starts. The script gets a group of its
+// own, so that killing the group also ends whatever it started: killing only an
+// sh wrapper would leave its children. And it inherits no descriptor of the
+// program's but its standard ones, whichever library opened them without
+// close-on-exec (a byte into the quit signal's socket would end the program).
+// Marking them close-on-exec keeps the descriptor through which the child
+// reports a failed start.
+void prepareScriptProcess()
 {
     ::setpgid(0, 0);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 }
 
 void killProcessGroup(qint64 leader)
@@ -50,7 +56,7 @@ public:
         m_process.setArguments(arguments);
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.setChildProcessModifier(startOwnProcessGroup);
+        m_process.setChildProcessModifier(prepareScriptProcess);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { collectOutput(); });
     }
 

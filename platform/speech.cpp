@@ -12,14 +12,32 @@ namespace platform {
 
 namespace {
 
-// Qt's text-to-speech with the first engine that answers: speech-dispatcher
-// when it runs, otherwise flite, which needs no daemon.
+QTextToSpeech *openSystemEngine()
+{
+    const QStringList available = QTextToSpeech::availableEngines();
+    for (const QString &name : { QStringLiteral("speechd"), QStringLiteral("flite") }) {
+        if (!available.contains(name))
+            continue;
+        auto *engine = new QTextToSpeech(name);
+        if (engine->state() != QTextToSpeech::Error)
+            return engine;
+        delete engine;
+    }
+    return nullptr;
+}
+
+// Qt's text-to-speech. An engine that fails is dropped, so that the next
+// request opens one anew: speech-dispatcher or the audio device may be back.
 class SystemSpeech : public Speech
 {
 public:
+    explicit SystemSpeech(std::function<QTextToSpeech *()> openEngine)
+        : m_openEngine(std::move(openEngine))
+    { }
+
     void say(const QString &text) override
     {
-        if (!m_engine && !m_unavailable)
+        if (!m_engine)
             m_engine = openEngine();
         if (!m_engine) {
             reportUnavailable();
@@ -31,42 +49,50 @@ public:
 private:
     QTextToSpeech *openEngine()
     {
-        const QStringList available = QTextToSpeech::availableEngines();
-        for (const QString &name : { QStringLiteral("speechd"), QStringLiteral("flite") }) {
-            if (!available.contains(name))
-                continue;
-            auto *engine = new QTextToSpeech(name);
-            if (engine->state() == QTextToSpeech::Error) {
-                delete engine;
-                continue;
-            }
-            // An engine may fail only when it starts to speak (no audio device).
-            QObject::connect(engine, &QTextToSpeech::stateChanged, engine, [this](QTextToSpeech::State state) {
+        QTextToSpeech *engine = m_openEngine();
+        // An engine may fail only when it starts to speak (no audio device).
+        if (engine) {
+            QObject::connect(engine, &QTextToSpeech::stateChanged, &m_alive, [this](QTextToSpeech::State state) {
                 if (state == QTextToSpeech::Error)
-                    reportUnavailable();
+                    dropEngine();
             });
-            return engine;
         }
-        return nullptr;
+        return engine;
     }
 
-    void reportUnavailable()
+    void dropEngine()
     {
-        if (!m_unavailable)
-            qCWarning(lcSpeech, "speech output is unavailable");
-        m_unavailable = true;
+        reportUnavailable();
         if (m_engine)
             m_engine->deleteLater();
         m_engine = nullptr;
     }
 
+    void reportUnavailable()
+    {
+        if (!m_reported)
+            qCWarning(lcSpeech, "speech output is unavailable");
+        m_reported = true;
+    }
+
+    std::function<QTextToSpeech *()> m_openEngine;
+    QObject m_alive; // ends the engine's connection to this voice with it
     QPointer<QTextToSpeech> m_engine;
-    bool m_unavailable = false;
+    bool m_reported = false;
 };
+
+} // namespace
+
+std::unique_ptr<Speech> systemSpeech(std::function<QTextToSpeech *()> openEngine)
+{
+    return std::make_unique<SystemSpeech>(openEngine ? std::move(openEngine) : openSystemEngine);
+}
+
+namespace {
 
 std::unique_ptr<Speech> &voice()
 {
-    static std::unique_ptr<Speech> current = std::make_unique<SystemSpeech>();
+    static std::unique_ptr<Speech> current = systemSpeech();
     return current;
 }
 

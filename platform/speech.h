@@ -5,12 +5,16 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QTextToSpeech;
 
 namespace platform {
 
 // The system's voice. Speaking never blocks and never fails loudly: without an
-// engine or audio the program says so once on standard error and stays silent.
+// engine or audio the program says so once on standard error and stays silent
+// for that request; the next request tries again.
 class Speech
 {
 public:
@@ -19,6 +23,10 @@ public:
 };
 
 Speech &speech();
+// The system's voice on the engine that openEngine gives (null: none), opened
+// at the first request and again at the next one after it failed. By default
+// speech-dispatcher when it runs, otherwise flite, which needs no daemon.
+std::unique_ptr<Speech> systemSpeech(std::function<QTextToSpeech *()> openEngine = {});
 // Puts another voice in place (tests record what is spoken); returns the old one.
 std::unique_ptr<Speech> replaceSpeech(std::unique_ptr<Speech> voice);
 

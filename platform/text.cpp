@@ -3,6 +3,8 @@
 
 #include "platform/text.h"
 
+#include <QList>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -106,6 +108,65 @@ bool isNumeric(const QString &text)
             return false;
     }
     return true;
+}
+
+namespace {
+
+bool breaksTheLine(char32_t codePoint)
+{
+    return QChar::category(codePoint) == QChar::Other_Control || codePoint == U'\u2028' || codePoint == U'\u2029';
+}
+
+bool turnsTheDirection(QChar::Direction direction)
+{
+    switch (direction) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString isolatedForLabel(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    bool isolate = false;
+    qsizetype openIsolates = 0;
+    for (const char32_t codePoint : text.toUcs4()) {
+        if (breaksTheLine(codePoint)) {
+            shown += u' ';
+            continue;
+        }
+        const QChar::Direction direction = QChar::direction(codePoint);
+        isolate = isolate || turnsTheDirection(direction);
+        if (direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI) {
+            ++openIsolates;
+        } else if (direction == QChar::DirPDI) {
+            // One without its own opening would close the isolate around the text.
+            if (openIsolates == 0)
+                continue;
+            --openIsolates;
+        }
+        shown += QChar::fromUcs4(codePoint);
+    }
+    if (!isolate)
+        return shown;
+    // Embeddings and overrides left open end with the isolate that holds them.
+    return QChar(u'\u2068') + shown + QString(openIsolates, u'\u2069') + u'\u2069';
 }
 
 qint32 truncateToInt32(double value)

@@ -26,6 +26,14 @@ double stringVal(const QString &text);
 // stringVal reads: "12.5" and " 70 " are, "abc", "12abc" and "" are not.
 bool isNumeric(const QString &text);
 
+// An outside text (another listener's nick, a title) as a label shows it beside
+// the program's own words: on one line, every line break and other control
+// character a blank; and, when it holds right-to-left or direction-control
+// characters, wrapped in an isolate (U+2068 ... U+2069) with its own isolates
+// balanced, so that it cannot turn the words around it. A plain left-to-right
+// text comes back as it is.
+QString isolatedForLabel(const QString &text);
+
 // Drops the fractional part toward zero and clamps into the 32-bit range.
 qint32 truncateToInt32(double value);
 

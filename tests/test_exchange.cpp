@@ -45,6 +45,7 @@ private slots:
     void countsDecideWhatIsShown_data();
     void countsDecideWhatIsShown();
     void markupOfOtherListenersIsShownAsWritten();
+    void controlsOfOtherListenersStayInTheirLabels();
     void walkFavoursEarlyRecords_data();
     void walkFavoursEarlyRecords();
     void walkStopsAtTheLastRecord();
@@ -405,6 +406,36 @@ void TestExchange::markupOfOtherListenersIsShownAsWritten()
     if (residentMemoryTellsWhatIsKept)
         QVERIFY2(residentKiB() - memoryAfterFirst < 16 * 1024,
             qPrintable(QStringLiteral("%1 KiB more after five cycles").arg(residentKiB() - memoryAfterFirst)));
+}
+
+// A bidi override cannot turn the program's words beside another listener's
+// nick around, nor a line break spill into the next label; the board keeps
+// what was written.
+void TestExchange::controlsOfOtherListenersStayInTheirLabels()
+{
+    const QString fsi(u'\u2068');
+    const QString pdi(u'\u2069');
+    const QString rlo(u'\u202E');
+    const QString nick = pdi + rlo + QStringLiteral("Mallory");
+    const QString titel = QStringLiteral("Line\nbreak");
+    const QString interpret = rlo + QStringLiteral("Band\r\nTwo");
+    const QString ort = QStringLiteral("a\u2028b");
+    const QString land = QStringLiteral("ישראל");
+    const QString aimnick = QStringLiteral("tab\there");
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                         "titel) VALUES ('66Mallory', ?, ?, ?, ?, NOW(), ?, ?)"),
+        { nick, ort, land, aimnick, interpret, titel }));
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+
+    runCycle();
+    const QStringList expected { fsi + rlo + QStringLiteral("Mallory") + pdi + QStringLiteral(" lauscht gerade:"),
+        QStringLiteral("Line break"), fsi + rlo + QStringLiteral("Band  Two") + pdi, QStringLiteral("Ort: a b"),
+        QStringLiteral("Land: ") + fsi + land + pdi, QStringLiteral("iChat: tab here"), QStringLiteral("von"),
+        QStringLiteral("Benutzerinformationen:") };
+    QCOMPARE(labelTexts(), expected);
+    QCOMPARE(m_server.value(QStringLiteral("SELECT nick FROM Klangfeld WHERE pid = '66Mallory'")), nick);
+    QCOMPARE(m_server.value(QStringLiteral("SELECT interpret FROM Klangfeld WHERE pid = '66Mallory'")), interpret);
 }
 
 void TestExchange::walkFavoursEarlyRecords_data()

@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace nowplaying;
@@ -33,7 +34,8 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // An MPRIS player on a D-Bus connection of its own, for what mpv cannot do:
-// ratings, several artists, odd types, and never answering at all.
+// ratings, several artists, odd types, huge texts, answering late and never
+// answering at all.
 class FakePlayer : public QDBusVirtualObject
 {
 public:
@@ -55,6 +57,11 @@ public:
     }
 
     bool isRegistered() const { return m_registered; }
+
+    // The next `count` requests are answered only after the caller gave up.
+    void answerLate(int count) { m_lateReplies = count; }
+    // How many times it was asked for its properties.
+    int requests() const { return m_requests; }
 
     // Sets the state that Get and GetAll give, as a player does before it
     // first shows up.
@@ -88,11 +95,19 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.member() == QLatin1String("GetAll"))
+            ++m_requests;
         if (m_behaviour == NeverAnswers)
             return true;
         if (message.interface() != propertiesInterface)
             return false;
         const QVariantMap all = properties();
+        if (message.member() == QLatin1String("GetAll") && m_lateReplies > 0) {
+            --m_lateReplies;
+            QTimer::singleShot(MprisPlayers::callTimeoutMs + 300, this,
+                [connection, reply = message.createReply(QVariant(all))] { connection.send(reply); });
+            return true;
+        }
         if (message.member() == QLatin1String("GetAll"))
             return connection.send(message.createReply(QVariant(all)));
         if (message.member() == QLatin1String("Get") && message.arguments().size() == 2)
@@ -118,6 +133,8 @@ private:
     QDBusConnection m_connection;
     Behaviour m_behaviour;
     bool m_registered = false;
+    std::atomic<int> m_lateReplies = 0;
+    std::atomic<int> m_requests = 0;
     QString m_status;
     QVariantMap m_metadata;
 };
@@ -158,6 +175,9 @@ private slots:
     void playerIsChosenByStatus();
     void trackChangeIsSeen();
     void silentPlayerDelaysNothing();
+    void lateAnswerIsAskedForAgain_data();
+    void lateAnswerIsAskedForAgain();
+    void silentPlayerIsNotFlooded();
     void noBusMeansNoPlayers();
 
     void realPlayers();
@@ -233,10 +253,38 @@ void TestMpris::metadataIsRead_data()
     QTest::newRow("rating 0.61") << songRated(0.61) << PlayerAnswers { song, {}, QStringLiteral("60") };
     QTest::newRow("rating 0.69") << songRated(0.69) << PlayerAnswers { song, {}, QStringLiteral("60") };
     QTest::newRow("rating 1") << songRated(1.0) << PlayerAnswers { song, {}, QStringLiteral("100") };
-    QTest::newRow("rating above 1") << songRated(1.5) << PlayerAnswers { song, {}, QStringLiteral("100") };
     QTest::newRow("rating as integer") << songRated(1) << PlayerAnswers { song, {}, QStringLiteral("100") };
+    // Above 1 up to 100 is read as percent, as some players send it.
+    QTest::newRow("rating 1.5 percent") << songRated(1.5) << PlayerAnswers { song, {}, QStringLiteral("0") };
+    QTest::newRow("rating 60 percent") << songRated(60.0) << PlayerAnswers { song, {}, QStringLiteral("60") };
+    QTest::newRow("rating 60 percent as integer") << songRated(60) << PlayerAnswers { song, {}, QStringLiteral("60") };
+    QTest::newRow("rating 100 percent") << songRated(100.0) << PlayerAnswers { song, {}, QStringLiteral("100") };
+    QTest::newRow("rating above 100") << songRated(100.5) << PlayerAnswers { song, {}, {} };
+    QTest::newRow("rating 1e308") << songRated(1e308) << PlayerAnswers { song, {}, {} };
+    QTest::newRow("rating infinite") << songRated(qInf()) << PlayerAnswers { song, {}, {} };
+    QTest::newRow("rating not a number") << songRated(qQNaN()) << PlayerAnswers { song, {}, {} };
     QTest::newRow("rating negative") << songRated(-0.4) << PlayerAnswers { song, {}, {} };
+    QTest::newRow("rating minus infinite") << songRated(-qInf()) << PlayerAnswers { song, {}, {} };
     QTest::newRow("rating as text") << songRated(QStringLiteral("0.8")) << PlayerAnswers { song, {}, {} };
+
+    // Texts are cut where they enter, just past the longest the display shows.
+    const qsizetype limit = MprisPlayers::textLimit;
+    const QString longest(limit - 1, u'a');
+    QTest::newRow("longest shown title") << QVariantMap { { title, longest } } << PlayerAnswers { longest, {}, {} };
+    QTest::newRow("title of 4 M characters")
+        << QVariantMap { { title, QString(4'000'000, u'a') } } << PlayerAnswers { QString(limit, u'a'), {}, {} };
+    // By code point: the cut text is as long on the display as the whole.
+    const QString note = QStringLiteral("\U0001F3B5");
+    QTest::newRow("title outside the BMP")
+        << QVariantMap { { title, note.repeated(40'000) } } << PlayerAnswers { note.repeated(limit), {}, {} };
+    QTest::newRow("artist as one string of 4 M characters") << QVariantMap { { title, song },
+        { artist, QString(4'000'000, u'b') } } << PlayerAnswers { song, QString(limit, u'b'), {} };
+    const QStringList manyArtists(100'000, QStringLiteral("Artist"));
+    QTest::newRow("100 000 artists") << QVariantMap { { title, song }, { artist, manyArtists } }
+                                     << PlayerAnswers { song, manyArtists.join(u", "_s).left(limit), {} };
+    QTest::newRow("one artist of 4 M characters among others")
+        << QVariantMap { { title, song }, { artist, QStringList { u"A"_s, QString(4'000'000, u'c'), u"B"_s } } }
+        << PlayerAnswers { song, (u"A, "_s + QString(limit, u'c')).left(limit), {} };
 }
 
 void TestMpris::metadataIsRead()
@@ -332,6 +380,46 @@ void TestMpris::silentPlayerDelaysNothing()
     other->changeMetadata(trackOf(QStringLiteral("next")));
     QTRY_COMPARE(players.current(), answersOf(QStringLiteral("next")));
     QCOMPARE(scanDone.size(), 1);
+}
+
+void TestMpris::lateAnswerIsAskedForAgain_data()
+{
+    QTest::addColumn<int>("lateAnswers");
+    QTest::addColumn<bool>("trackChanges");
+    QTest::newRow("late once") << 1 << false;
+    QTest::newRow("late twice") << 2 << false;
+    QTest::newRow("late, then changes its track") << 1 << true;
+}
+
+void TestMpris::lateAnswerIsAskedForAgain()
+{
+    QFETCH(int, lateAnswers);
+    QFETCH(bool, trackChanges);
+    FakePlayer *fake = startFake(QStringLiteral("late"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
+    fake->answerLate(lateAnswers);
+
+    MprisPlayers players;
+    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
+    QCOMPARE(players.current(), PlayerAnswers {});
+    // A signal carrying only the track: its status comes from asking.
+    if (trackChanges)
+        fake->changeMetadata(trackOf(QStringLiteral("b")));
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answersOf(trackChanges ? u"b"_s : u"a"_s), 15000);
+}
+
+void TestMpris::silentPlayerIsNotFlooded()
+{
+    FakePlayer *silent = startFake(QStringLiteral("silent"), QStringLiteral("Playing"),
+        trackOf(QStringLiteral("silent")), FakePlayer::NeverAnswers);
+    MprisPlayers players;
+    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
+    // Asked again after a second.
+    QTRY_COMPARE_WITH_TIMEOUT(silent->requests(), 2, MprisPlayers::firstRetryMs * 5);
+    // Its signals ask once while a request is on its way, not once each.
+    for (int i = 0; i < 50; ++i)
+        silent->changeStatus(i % 2 ? QStringLiteral("Playing") : QStringLiteral("Paused"));
+    QTest::qWait(MprisPlayers::callTimeoutMs / 2);
+    QVERIFY2(silent->requests() <= 3, qPrintable(QString::number(silent->requests())));
 }
 
 void TestMpris::noBusMeansNoPlayers()

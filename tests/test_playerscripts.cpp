@@ -134,7 +134,15 @@ void TestPlayerScripts::ratingIsRoundedToWholeStars_data()
     QTest::newRow("0.66") << QByteArray("0.66") << QStringLiteral("60");
     QTest::newRow("0.8") << QByteArray("0.8\n") << QStringLiteral("80");
     QTest::newRow("1") << QByteArray("1") << QStringLiteral("100");
-    QTest::newRow("above 1") << QByteArray("1.5") << QStringLiteral("100");
+    // Above 1 up to 100 is percent, as some players send it; beyond, none.
+    QTest::newRow("1.5 percent") << QByteArray("1.5") << QStringLiteral("0");
+    QTest::newRow("60 percent") << QByteArray("60") << QStringLiteral("60");
+    QTest::newRow("100 percent") << QByteArray("100") << QStringLiteral("100");
+    QTest::newRow("above 100") << QByteArray("100.5") << QString();
+    QTest::newRow("1e308") << QByteArray("1e+308") << QString();
+    QTest::newRow("beyond a double") << QByteArray("1e999") << QString();
+    QTest::newRow("infinite") << QByteArray("inf") << QString();
+    QTest::newRow("not a number, as printed") << QByteArray("nan") << QString();
 }
 
 void TestPlayerScripts::ratingIsRoundedToWholeStars()

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 class TestPreferences : public QObject
 {
@@ -29,6 +32,8 @@ private slots:
     void readOnlyFolder_data();
     void readOnlyFolder();
     void createsAMissingFolder();
+    void savesOnlyOverARegularFile_data();
+    void savesOnlyOverARegularFile();
 
 private:
     QString filePath() const { return preferences::filePath(); }
@@ -339,6 +344,79 @@ void TestPreferences::createsAMissingFolder()
     QString error;
     QVERIFY2(preferences::save(state, &error), qPrintable(error));
     QVERIFY(QFile::exists(nested + QStringLiteral("/Klangfeld Einstellungen")));
+}
+
+namespace {
+
+// The kind and device number of what a path names, without following a link.
+QPair<mode_t, dev_t> entryKind(const QString &path)
+{
+    struct stat entry = {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return { 0, 0 };
+    return { entry.st_mode & S_IFMT, entry.st_rdev };
+}
+
+} // namespace
+
+void TestPreferences::savesOnlyOverARegularFile_data()
+{
+    // What is made in the test's folder, and whether the preferences path is
+    // a link to it or is it itself.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("link to a regular file") << u"file"_s << true << true;
+    QTest::newRow("link to a FIFO") << u"fifo"_s << true << false;
+    QTest::newRow("link to a device") << u"device"_s << true << false;
+    QTest::newRow("link to a folder") << u"folder"_s << true << false;
+    QTest::newRow("link that leads nowhere") << u"nothing"_s << true << false;
+    QTest::newRow("FIFO itself") << u"fifo"_s << false << false;
+    QTest::newRow("device itself") << u"device"_s << false << false;
+}
+
+void TestPreferences::savesOnlyOverARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QFETCH(bool, saved);
+    const QString target = throughLink ? m_config->filePath(u"target"_s) : filePath();
+    const QByteArray native = QFile::encodeName(target);
+    if (kind == QLatin1String("file")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(firstRunFile);
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        // The numbers of /dev/zero, but a node of the test's own.
+        if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+            QSKIP("making a device node needs root");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    }
+    if (throughLink)
+        QVERIFY(QFile::link(target, filePath()));
+    const auto linkBefore = entryKind(filePath());
+    const auto targetBefore = entryKind(target);
+
+    mdlGlobal = GlobalState();
+    preferences::applyFirstRunValues(mdlGlobal, 1);
+    if (!saved)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^cannot save the preferences file: .*left as"_s));
+    QString reason;
+    QCOMPARE(preferences::EinstellungenSpeichern(&reason), saved);
+    QCOMPARE(reason.isEmpty(), saved);
+
+    QCOMPARE(entryKind(filePath()), linkBefore);
+    QCOMPARE(entryKind(target), targetBefore);
+    if (throughLink)
+        QCOMPARE(QFileInfo(filePath()).symLinkTarget(), target);
+    if (saved)
+        QCOMPARE(readFile(), preferences::serialize(mdlGlobal));
+    // Nothing was left beside the target either.
+    QCOMPARE(QDir(m_config->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+        throughLink ? (kind == QLatin1String("nothing") ? 1 : 2) : 1);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

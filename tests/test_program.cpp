@@ -55,6 +55,7 @@ private slots:
     void signalsQuitTheOrderlyWay_data();
     void signalsQuitTheOrderlyWay();
     void quittingOnAFullDiskKeepsTheFile();
+    void scriptsCannotReachTheQuitSignal();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void qtOptionsStillStartTheProgram_data();
@@ -65,19 +66,23 @@ private slots:
 private:
     // Starts the program on the config folder and returns once its first
     // track tick has asked for the title, so the event loop certainly runs.
-    // Offscreen by the environment, or, given Qt options, by those alone.
-    bool startAndWaitForTheFirstTick(QProcess &program, const QString &config, const QStringList &qtOptions = {});
+    // Offscreen by the environment, or, given Qt options, by those alone. The
+    // title script runs scriptAfterwards once it has marked the tick.
+    bool startAndWaitForTheFirstTick(QProcess &program, const QString &config, const QStringList &qtOptions = {},
+        const QByteArray &scriptAfterwards = {});
 
     QTemporaryDir m_markers;
 };
 
-bool TestProgram::startAndWaitForTheFirstTick(QProcess &program, const QString &config, const QStringList &qtOptions)
+bool TestProgram::startAndWaitForTheFirstTick(
+    QProcess &program, const QString &config, const QStringList &qtOptions, const QByteArray &scriptAfterwards)
 {
     const QString marker = m_markers.filePath(QStringLiteral("ticked"));
     QFile::remove(marker);
     const QString scripts = config + QStringLiteral("/klangfeld/scripts");
     if (!QDir().mkpath(scripts)
-        || !writeFile(scripts + QStringLiteral("/170"), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n",
+        || !writeFile(scripts + QStringLiteral("/170"),
+            "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n" + scriptAfterwards,
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
 
@@ -152,6 +157,21 @@ void TestProgram::quittingOnAFullDiskKeepsTheFile()
     QCOMPARE(readFile(path), savedAtFirstRun);
     QVERIFY2(program.readAllStandardError().contains("cannot save the preferences file: No space left on device"),
         "the failed save is reported");
+}
+
+void TestProgram::scriptsCannotReachTheQuitSignal()
+{
+    QTemporaryDir config;
+    QVERIFY(writeFile(config.filePath(QStringLiteral("Klangfeld Einstellungen")), savedAtFirstRun));
+    // A byte into every descriptor the script might have inherited, as one
+    // into the quit signal's socket would end the program.
+    const QByteArray writeEverywhere = "for fd in $(seq 3 30); do ( eval \"printf x >&$fd\" ) 2>/dev/null; done\n";
+    QProcess program;
+    QVERIFY(startAndWaitForTheFirstTick(program, config.path(), {}, writeEverywhere));
+    QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void TestProgram::answersWithoutADisplay_data()

@@ -3,9 +3,11 @@
 
 #include "platform/text.h"
 
+#include <QTextLayout>
 #include <QtTest>
 
 using platform::Variant;
+using namespace Qt::StringLiterals;
 
 class TestText : public QObject
 {
@@ -20,6 +22,10 @@ private slots:
     void variantToColor_data();
     void variantToColor();
     void colorTextReadsBack();
+    void outsideTextIsIsolated_data();
+    void outsideTextIsIsolated();
+    void isolatedTextKeepsTheWordsBesideItInOrder_data();
+    void isolatedTextKeepsTheWordsBesideItInOrder();
 };
 
 void TestText::equalityIgnoresLetterCase_data()
@@ -124,5 +130,64 @@ void TestText::colorTextReadsBack()
     }
 }
 
-QTEST_GUILESS_MAIN(TestText)
+namespace {
+
+const QString fsi(u'\u2068');
+const QString pdi(u'\u2069');
+const QString rlo(u'\u202E');
+const QString rli(u'\u2067');
+
+} // namespace
+
+void TestText::outsideTextIsIsolated_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"Bob"_s << u"Bob"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("emoji outside the BMP") << u"🎧 Bob"_s << u"🎧 Bob"_s;
+    QTest::newRow("line breaks") << u"one\ntwo\r\nthree"_s << u"one two  three"_s;
+    QTest::newRow("tab, NEL, line and paragraph separators")
+        << u"a\tb\u0085c\u2028d\u2029e\u0000f"_s << u"a b c d e f"_s;
+    QTest::newRow("right-to-left override") << rlo + u"evil"_s << fsi + rlo + u"evil"_s + pdi;
+    QTest::newRow("Hebrew") << u"שלום"_s << fsi + u"שלום"_s + pdi;
+    QTest::newRow("Arabic digits") << u"\u0661\u0662"_s << fsi + u"\u0661\u0662"_s + pdi;
+    QTest::newRow("closing isolate without an opening") << pdi + rlo + u"evil"_s << fsi + rlo + u"evil"_s + pdi;
+    QTest::newRow("isolate left open") << rli + u"abc"_s << fsi + rli + u"abc"_s + pdi + pdi;
+    QTest::newRow("isolate closed") << rli + u"abc"_s + pdi + pdi << fsi + rli + u"abc"_s + pdi + pdi;
+    QTest::newRow("override and a line break") << rlo + u"a\nb"_s << fsi + rlo + u"a b"_s + pdi;
+}
+
+void TestText::outsideTextIsIsolated()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::isolatedForLabel(text), shown);
+}
+
+void TestText::isolatedTextKeepsTheWordsBesideItInOrder_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::newRow("right-to-left override") << rlo + u"evil"_s;
+    QTest::newRow("override after a closing isolate") << pdi + rlo + u"evil"_s;
+    QTest::newRow("override in an isolate left open") << rli + rlo + u"evil"_s;
+}
+
+// Laid out as a label lays it out: "lauscht" still stands left of "gerade".
+void TestText::isolatedTextKeepsTheWordsBesideItInOrder()
+{
+    QFETCH(QString, nick);
+    const QString label = platform::isolatedForLabel(nick) + u" lauscht gerade:"_s;
+    QTextLayout layout(label, QFont());
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QTextLine line = layout.lineAt(0);
+    const auto x = [&](const QString &word) { return line.cursorToX(label.indexOf(word)); };
+    QVERIFY2(x(u"lauscht"_s) < x(u"gerade"_s), qPrintable(label));
+    QVERIFY2(x(u"gerade"_s) < x(u":"_s), qPrintable(label));
+}
+
+QTEST_MAIN(TestText)
 #include "test_text.moc"
