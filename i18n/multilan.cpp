@@ -58,6 +58,23 @@ const std::array<Row, 19> &rows()
     return table;
 }
 
+// The swatches show only their colour; the windows create them with the
+// German names.
+const std::array<Row, 8> &spokenNames()
+{
+    static const std::array<Row, 8> table = { {
+        { Window::Settings, u"colorRed"_s, u"Rot"_s, u"Red"_s },
+        { Window::Settings, u"colorBlue"_s, u"Blau"_s, u"Blue"_s },
+        { Window::Settings, u"colorGreen"_s, u"Grün"_s, u"Green"_s },
+        { Window::Settings, u"colorYellow"_s, u"Gelb"_s, u"Yellow"_s },
+        { Window::Settings, u"colorWhite"_s, u"Weiß"_s, u"White"_s },
+        { Window::Settings, u"colorCyan"_s, u"Cyan"_s, u"Cyan"_s },
+        { Window::Settings, u"Rectangle2"_s, u"Braun"_s, u"Brown"_s },
+        { Window::Settings, u"Rectangle1"_s, u"Lila"_s, u"Purple"_s },
+    } };
+    return table;
+}
+
 void applyColumn(QString Row::*column)
 {
     if (!installedView)
@@ -67,6 +84,8 @@ void applyColumn(QString Row::*column)
             continue;
         installedView->setCaption(row.window, row.control, row.*column);
     }
+    for (const Row &row : spokenNames())
+        installedView->setSpokenName(row.window, row.control, row.*column);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 // The interface languages. MultiLanSet applies the table of the language in
 // Sprache ("Deutsch" or "English"); any other value leaves every text as it is.
 // The tables write the settings window's title and captions and, while the
-// listening mode is on, two labels of the main window.
+// listening mode is on, two labels of the main window; then the names a screen
+// reader says for the settings window's colour swatches.
 void MultiLanSet();
 void MultiLanDeutsch();
 void MultiLanEnglisch();
@@ -22,6 +23,8 @@ public:
     virtual ~CaptionView() = default;
     // An empty control name means the window's own title.
     virtual void setCaption(Window window, const QString &control, const QString &text) = 0;
+    // The name a screen reader says for a control that shows no caption.
+    virtual void setSpokenName(Window window, const QString &control, const QString &text) = 0;
 };
 
 void installCaptionView(CaptionView *view);

@@ -3,13 +3,69 @@
 
 #include "platform/controls.h"
 
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
 
 namespace {
+
 const char autoDeactivateProperty[] = "autoDeactivate";
+
+// A rectangle that takes the focus is a button to a screen reader, pressed as
+// the keys press it.
+class AccessibleRectangle : public QAccessibleWidget
+{
+public:
+    explicit AccessibleRectangle(Rectangle *shape)
+        : QAccessibleWidget(shape)
+    { }
+
+    QAccessible::Role role() const override { return choosable() ? QAccessible::Button : QAccessible::Client; }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (choosable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (choosable() && actionName == pressAction())
+            emit shape()->Chosen();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    Rectangle *shape() const { return static_cast<Rectangle *>(widget()); }
+    bool choosable() const { return shape()->focusPolicy() & Qt::TabFocus; }
+};
+
+QAccessibleInterface *accessibleRectangle(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(Rectangle::staticMetaObject.className()) && object && object->isWidgetType())
+        return new AccessibleRectangle(static_cast<Rectangle *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void labelField(QLabel *label, QWidget *field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+}
+
+void setLabelText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    if (QWidget *field = label->buddy())
+        field->setAccessibleName(text);
 }
 
 void setAutoDeactivate(QWidget *control, bool on)
@@ -172,7 +228,9 @@ void ChasingArrows::hideEvent(QHideEvent *event)
 
 Rectangle::Rectangle(QWidget *parent)
     : QWidget(parent)
-{ }
+{
+    [[maybe_unused]] static const bool accessibleInstalled = (QAccessible::installFactory(accessibleRectangle), true);
+}
 
 void Rectangle::setFillColor(QColor color)
 {
@@ -191,6 +249,15 @@ void Rectangle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.fillRect(rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth), m_fill);
+    if (!hasFocus())
+        return;
+    // White under black dots: seen on every fill, light or dark.
+    const int inset = m_borderWidth + 1;
+    const QRect ring = rect().adjusted(inset, inset, -inset - 1, -inset - 1);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(ring);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(ring);
 }
 
 void Rectangle::mousePressEvent(QMouseEvent *event)
@@ -198,6 +265,18 @@ void Rectangle::mousePressEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     emit MouseDown(at.x(), at.y());
     QWidget::mousePressEvent(event);
+}
+
+void Rectangle::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit Chosen();
+        return;
+    }
+    // Other keys, Escape and Tab among them, go on to the window.
+    QWidget::keyPressEvent(event);
 }
 
 ModeTimer::ModeTimer(QObject *parent)

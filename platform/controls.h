@@ -14,6 +14,13 @@
 // Small controls the windows need that Qt has in other shapes.
 namespace platform {
 
+// Makes the label name the field, for the keyboard (its buddy) and for screen
+// readers: the label's text becomes the field's accessible name, which even
+// views that look at no label (lists) say. setLabelText keeps it so when the
+// text changes, as with the language.
+void labelField(QLabel *label, QWidget *field);
+void setLabelText(QLabel *label, const QString &text);
+
 // A control whose colours dim while its window is not active when the flag is
 // on, and keep their active look when it is off.
 void setAutoDeactivate(QWidget *control, bool on);
@@ -92,7 +99,9 @@ private:
 };
 
 // A filled rectangle with a black border of a given width; reports mouse
-// presses in its own coordinates.
+// presses in its own coordinates. Given a focus policy, it is a button for the
+// keyboard and screen readers: it draws a ring while it has the focus and
+// reports Space, Return and Enter, and a screen reader's press, as Chosen.
 class Rectangle : public QWidget
 {
     Q_OBJECT
@@ -106,10 +115,12 @@ public:
 
 signals:
     void MouseDown(int x, int y);
+    void Chosen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QColor m_fill = Qt::white;

@@ -58,6 +58,14 @@ int menuBarHeight(QWidget *window)
     return mainWindow->menuWidget()->sizeHint().height();
 }
 
+// A sheet slides out of its window on macOS; elsewhere Qt makes it a bare
+// window that Wayland draws no title bar for, so a dialog window stands in.
+#ifdef Q_OS_MACOS
+constexpr Qt::WindowType sheetWindowType = Qt::Sheet;
+#else
+constexpr Qt::WindowType sheetWindowType = Qt::Dialog;
+#endif
+
 QColor toQColor(Color color)
 {
     return QColor::fromRgb(QRgb(0xFF000000u | color));
@@ -222,7 +230,7 @@ bool applyWindow(QWidget *window, const QByteArray &list)
     setContentSize(window, QSize(p.integer(window::width), p.integer(window::height)));
     if (p.integer(window::frameKind) == window::sheetFrame) {
         // The window type as a whole: or-ing Sheet into Dialog would make a Drawer.
-        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Sheet);
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | sheetWindowType);
         window->setWindowModality(Qt::WindowModal);
     }
     if (p.flag(window::backgroundInUse)) {

@@ -5,6 +5,7 @@
 
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
+#include "platform/controls.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,7 @@ class WindowCaptions : public CaptionView
 public:
     void setCaption(Window window, const QString &control, const QString &text) override
     {
-        QWidget *target = window == Window::Main ? static_cast<QWidget *>(frmMain()) : frmSettings();
+        QWidget *target = windowOf(window);
         if (control.isEmpty()) {
             target->setWindowTitle(text);
             return;
@@ -27,9 +28,21 @@ public:
         if (auto *box = qobject_cast<QGroupBox *>(widget))
             box->setTitle(text);
         else if (auto *label = qobject_cast<QLabel *>(widget))
-            label->setText(text);
+            platform::setLabelText(label, text);
         else if (auto *button = qobject_cast<QAbstractButton *>(widget))
             button->setText(text);
+    }
+
+    void setSpokenName(Window window, const QString &control, const QString &text) override
+    {
+        if (QWidget *widget = windowOf(window)->findChild<QWidget *>(control))
+            widget->setAccessibleName(text);
+    }
+
+private:
+    static QWidget *windowOf(Window window)
+    {
+        return window == Window::Main ? static_cast<QWidget *>(frmMain()) : frmSettings();
     }
 };
 

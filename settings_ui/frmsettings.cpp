@@ -27,6 +27,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -208,6 +209,8 @@ FrmSettings::FrmSettings()
     setAttribute(Qt::WA_DeleteOnClose);
     design::applyWindow(this, windowList());
     createControls();
+    nameControls();
+    orderTabs();
     bindEvents();
 }
 
@@ -294,6 +297,43 @@ void FrmSettings::createControls()
     make(cboSprache, DesignClass::PopupMenu, popupMenuList(u"cboSprache"_s, u"grpSprache"_s, { 263, 44, 156, 20 }));
 }
 
+// A screen reader names each field by the label beside it. The swatches show
+// only their colour: they get names of their own, and take the focus. The
+// language tables rewrite both.
+void FrmSettings::nameControls()
+{
+    platform::labelField(lblSchriftartUeberschrift, lstSchriftartenliste);
+    platform::labelField(lblSchriftgroesseUeberschrift, cboFontSize);
+    platform::labelField(lblSeeModeNickUeberschrift, txtNick);
+    platform::labelField(lblOrtUeberschrift, txtOrt);
+    platform::labelField(lblLandUeberschrift, txtLand);
+    platform::labelField(lblAIMUeberschrift, txtAIM);
+    const QString names[] = { u"Rot"_s, u"Blau"_s, u"Grün"_s, u"Gelb"_s, u"Weiß"_s, u"Cyan"_s, u"Braun"_s, u"Lila"_s };
+    const auto swatches = swatchesOnScreen();
+    for (size_t i = 0; i < swatches.size(); ++i) {
+        swatches[i]->setAccessibleName(names[i]);
+        swatches[i]->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+// The controls are made in an order of their own; Tab goes as the eye does:
+// down the display group on the left, then the language and the listening
+// mode on the right, then the buttons.
+void FrmSettings::orderTabs()
+{
+    std::vector<QWidget *> order = { lstSchriftartenliste, cboFontSize };
+    for (platform::Rectangle *swatch : swatchesOnScreen())
+        order.push_back(swatch);
+    order.insert(order.end(), { cboSprache, chkAllowSeeMode, txtNick, txtOrt, txtLand, txtAIM, cmdCancel, cmdSave });
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+std::array<platform::Rectangle *, 8> FrmSettings::swatchesOnScreen() const
+{
+    return { colorRed, colorBlue, colorGreen, colorYellow, colorWhite, colorCyan, Rectangle2, Rectangle1 };
+}
+
 void FrmSettings::bindEvents()
 {
     // A cell click comes before the list's own handling of the press.
@@ -302,6 +342,9 @@ void FrmSettings::bindEvents()
         const QModelIndex cell = lstSchriftartenliste->indexAt(at);
         return cell.isValid() && lstSchriftartenliste_CellClick(cell.row(), cell.column(), at.x(), at.y());
     });
+    // Keys select rows too. Entering the list by Tab makes its first row
+    // current but selects nothing, and so changes no typeface.
+    connect(lstSchriftartenliste, &QListWidget::itemSelectionChanged, this, &FrmSettings::showSelectedFont);
     connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
     connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
     // Opening the combo box's own list is no loss of focus.
@@ -320,8 +363,10 @@ void FrmSettings::bindEvents()
         { Rectangle1, &FrmSettings::Rectangle1_MouseDown },
         { Rectangle2, &FrmSettings::Rectangle2_MouseDown },
     };
-    for (const auto &[swatch, handler] : swatches)
+    for (const auto &[swatch, handler] : swatches) {
         connect(swatch, &platform::Rectangle::MouseDown, this, handler);
+        connect(swatch, &platform::Rectangle::Chosen, this, [this, swatch] { takeSwatchColour(swatch); });
+    }
     connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
 }
 
@@ -410,6 +455,14 @@ bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
     sampleFont.setFamilies({ name });
     lblSchriftbeispiel->setFont(sampleFont);
     return false;
+}
+
+// The sample shows the selected row as a click on it would.
+void FrmSettings::showSelectedFont()
+{
+    const QList<QListWidgetItem *> selected = lstSchriftartenliste->selectedItems();
+    if (!selected.isEmpty())
+        lstSchriftartenliste_CellClick(lstSchriftartenliste->row(selected.first()), 0, 0, 0);
 }
 
 bool FrmSettings::takeSwatchColour(const platform::Rectangle *swatch)

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -102,7 +104,11 @@ signals:
 
 private:
     void createControls();
+    void nameControls();
+    void orderTabs();
     void bindEvents();
+    std::array<platform::Rectangle *, 8> swatchesOnScreen() const;
+    void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();
     bool takeSwatchColour(const platform::Rectangle *swatch);

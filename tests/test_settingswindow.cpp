@@ -258,6 +258,10 @@ void TestSettingsWindow::creationValues()
     FrmSettings window;
     QCOMPARE(window.windowTitle(), u"Klangfeld - Einstellungen"_s);
     QCOMPARE(window.windowModality(), Qt::WindowModal);
+#ifndef Q_OS_MACOS
+    // A dialog window gets a frame on Wayland too.
+    QCOMPARE(window.windowType(), Qt::Dialog);
+#endif
     QCOMPARE(window.grpAnzeige->title(), u"Einstellungen für die Anzeige"_s);
     QCOMPARE(window.grpSeeMode->title(), u"Zeige mir was du hörst und ich zeige dir, was ich höre..."_s);
     QCOMPARE(window.lblSchriftgroesseUeberschrift->text(), u"Schriftgröße:"_s);
