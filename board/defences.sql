@@ -31,9 +31,13 @@
 --       the same triggers run for every row they touch.
 --   writes inside a transaction: START TRANSACTION / BEGIN, autocommit=0,
 --   XA START ... XA PREPARE
---       refused (the program writes only single statements): so no prepared
---       XA transaction that outlives its session can hold a row lock. A
---       prepared XA transaction without writes holds no locks.
+--       refused (the program writes only single statements). NOT harmless
+--       yet: a refused UPDATE or DELETE, and a locking read, keep their row
+--       locks until the transaction ends, and a prepared XA transaction
+--       outlives its session (it was seen to hold them for a minute). That row's
+--       copy fails its writes meanwhile. MariaDB gives the event no way to
+--       end a prepared transaction without its xid; an administrator ends
+--       it with XA RECOVER FORMAT='SQL' and XA ROLLBACK.
 --   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions
 --       harmless: a transaction idle for 1 s, or open for
 --       transaction_seconds, is ended with its session; the program's own
@@ -194,13 +198,14 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldWriters` (
 
 DELIMITER ;;
 
--- Limits of every host entry of the program's account: room for the
--- administrator beside it, and a default statement time a session may
--- change (the event below enforces it).
+-- Limits of every host entry of the program's account (the accounts with
+-- rights on the board table): room for the administrator beside it, and a
+-- default statement time a session may change (the event below enforces
+-- it).
 BEGIN NOT ATOMIC
-    FOR account IN (SELECT Host AS host FROM mysql.global_priv
-                    WHERE User = 'klangfeld' AND Host <> '192.0.2.1') DO
-        EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE('klangfeld'), '@', QUOTE(account.host),
+    FOR account IN (SELECT User AS user, Host AS host FROM mysql.tables_priv
+                    WHERE Db = DATABASE() AND Table_name = 'Klangfeld') DO
+        EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account.user), '@', QUOTE(account.host),
             ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4),
             ' MAX_STATEMENT_TIME 5');
     END FOR;
