@@ -235,12 +235,15 @@ QString escapeJob(const QString &name, const QString &value)
     return quoted.mid(1, quoted.size() - 2);
 }
 
+// A cycle's records were many small texts, freed by now; glibc keeps such
+// memory in its heaps unless asked to give it back.
 void closeJob(const QString &name)
 {
     if (!QSqlDatabase::contains(name))
         return;
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+    malloc_trim(0);
 }
 
 } // namespace
