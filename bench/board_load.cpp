@@ -208,6 +208,44 @@ void measure(BoardServer &server, int rows, qint64 emptyBoardKiB)
     std::fflush(stdout);
 }
 
+// The heaviest board the defences let through, as a viewer meets it: 500
+// rows (all the listener query brings) whose nick and five texts are at the
+// defences' cut of 128 characters and whose pid is the longest the settings
+// window makes (an 11-character number and a 200-character nick), all in
+// 4-byte characters. Reports what one cycle takes in and the program's
+// memory during and after such cycles.
+void measureWorstCase(BoardServer &server, qint64 emptyBoardKiB)
+{
+    constexpr int rows = 500;
+    constexpr int cycles = 20;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    const QString text = emoji.repeated(128);
+    if (!server.clearTables())
+        return;
+    for (int i = 0; i < rows; ++i) {
+        if (!server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                        "titel) VALUES (?, ?, ?, ?, ?, NOW(), ?, ?)"),
+                { QStringLiteral("-%1").arg(1000000000 + i) + emoji.repeated(200), text, text, text, text, text,
+                    text })) {
+            std::printf("worst case: cannot fill the board: %s\n", qPrintable(server.lastError()));
+            return;
+        }
+    }
+    const Counters before = counters(server);
+    qint64 peakKiB = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        mdlGlobal.ID = 1;
+        mdlGlobal.SeeModeNick = QStringLiteral("Viewer");
+        QCoro::waitFor(mdlWebInterface::exchangeCycle());
+        peakKiB = std::max(peakKiB, residentKiB());
+    }
+    const Counters after = counters(server);
+    std::printf("worst case: %d rows at the defences' limits: %.0f bytes to app per cycle, RSS +%lld KiB at most "
+                "during the cycles, +%lld KiB after them\n",
+        rows, (after.bytesOut - before.bytesOut) / cycles, peakKiB - emptyBoardKiB, residentKiB() - emptyBoardKiB);
+    std::fflush(stdout);
+}
+
 // The plan of the listener query at the board's size, under the session
 // limit the program sets.
 void explainListenerQuery(BoardServer &server, int rows)
@@ -248,6 +286,8 @@ int main(int argc, char **argv)
     frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
     mdlGlobal.SeeModeStatus = 1;
+    // Every simulated listener comes from this one address.
+    server.exec(QStringLiteral("UPDATE KlangfeldDefences SET value = 1000000 WHERE name = 'rows_per_address'"));
 
     // Warmed up on an empty board, the baseline of resident memory.
     server.clearTables();
@@ -262,6 +302,7 @@ int main(int argc, char **argv)
                 "stall ms  max stall  max busy  RSS +KiB\n");
     for (int rows : sizes)
         measure(server, rows, emptyBoardKiB);
+    measureWorstCase(server, emptyBoardKiB);
     explainListenerQuery(server, sizes.last());
     for (const QString &message : messages)
         std::printf("message: %s\n", qPrintable(message));

@@ -13,9 +13,69 @@
 --     mariadb -u root < board/defences.sql
 --
 -- The same three substitutions as in schema.sql adapt it to a build with
--- other names (`klangfeld` for the database, 'klangfeld'@ for the account;
--- the password does not appear here). tools/board-server and the test
+-- other names (`klangfeld` for the database, 'klangfeld'@ for the account,
+-- '731942' for the password, which the guard restores when it is changed). tools/board-server and the test
 -- fixture load both files.
+--
+-- Every kind of statement the program's account can send, and what becomes
+-- of it (MariaDB 10.11, grants of board/schema.sql: SELECT, INSERT, UPDATE,
+-- DELETE on Klangfeld, SELECT on ProjektVersionen):
+--
+--   the program's count, listener and version queries (SELECT)
+--       the program sends them. Other SELECTs read without locks; one that
+--       runs past statement_seconds is ended with its session (below).
+--   the program's insert, update and purge, as single statements
+--       the program sends them; the triggers below check and cut each row.
+--   other INSERT, UPDATE, DELETE, REPLACE, INSERT ... SELECT, ON DUPLICATE
+--   KEY UPDATE, multi-table forms, LOAD DATA LOCAL INFILE
+--       the same triggers run for every row they touch.
+--   writes inside a transaction: START TRANSACTION / BEGIN, autocommit=0,
+--   XA START ... XA PREPARE
+--       refused (the program writes only single statements). NOT harmless
+--       yet: a refused UPDATE or DELETE, and a locking read, keep their row
+--       locks until the transaction ends, and a prepared XA transaction
+--       outlives its session (it was seen to hold them for a minute). That row's
+--       copy fails its writes meanwhile. MariaDB gives the event no way to
+--       end a prepared transaction without its xid; an administrator ends
+--       it with XA RECOVER FORMAT='SQL' and XA ROLLBACK.
+--   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions
+--       harmless: a transaction idle for 1 s, or open for
+--       transaction_seconds, is ended with its session; the program's own
+--       statements give up on a lock after a few seconds.
+--   SLEEP, BENCHMARK, heavy joins, recursive queries, any long statement
+--       ended with its session after statement_seconds (the account's
+--       MAX_STATEMENT_TIME is only a default the session may change).
+--   idle sessions, many logins
+--       a session idle for session_idle_seconds is ended (a copy holds one
+--       for well under a second); the account may hold at most 3/4 of the
+--       server's connections (MAX_USER_CONNECTIONS), so an administrator
+--       always gets in. Limits per address belong to the proxy or firewall:
+--       see docs/board-operations.md.
+--   SET PASSWORD for the own account
+--       undone within a second: the account's password is set back and its
+--       sessions ended. MariaDB lets every account change its own password,
+--       and a validation plugin only checks the new password's strength.
+--   KILL of another session of the account
+--       not refusable: MariaDB lets a session end any session of the same
+--       user name. A copy loses the one cycle; see docs/board-operations.md.
+--   SET SESSION variables, SET STATEMENT, user variables, GET_LOCK and the
+--   other user-level locks, HANDLER, PREPARE / EXECUTE / EXECUTE IMMEDIATE,
+--   DO, HELP, SHOW (own sessions, variables, status, grants, tables),
+--   information_schema, CHECK / ANALYZE / OPTIMIZE / REPAIR TABLE, USE
+--       harmless: they change or show only the own session and the board
+--       (whose size the triggers bound), prepared statements run under
+--       the same rules, and the session's time limits above end them.
+--   account management (CREATE / ALTER / DROP / RENAME USER, GRANT,
+--   REVOKE, SET PASSWORD FOR another), DDL (CREATE / ALTER / DROP of
+--   tables, triggers, events, routines, views, temporary tables; TRUNCATE,
+--   RENAME), LOCK TABLES, BACKUP, FLUSH, KILL of other users, SET GLOBAL,
+--   SHUTDOWN, INSTALL PLUGIN, replication and binary-log statements,
+--   LOAD DATA INFILE and SELECT ... INTO OUTFILE, the guard tables and the
+--   functions below
+--       refused for want of a privilege.
+--   statements larger than max_allowed_packet, connections without a
+--   handshake
+--       refused by the server's limits (tools/board-server sets them).
 --
 -- Who is who. The rules apply to the program's account only; an
 -- administrator's statements pass unchanged, so the operator can still clear
@@ -31,9 +91,12 @@
 -- is the guard's user name.
 --
 -- What a holder of the password can still do, and why it is accepted:
---   * publish up to the per-address cap of made-up listeners (16 by default)
---     from each address it controls: telling a made-up listener from a real
---     one would need an account per listener, which the program lacks;
+--   * publish up to the per-address cap of made-up listeners (4 by default)
+--     from each address it controls (an IPv6 /64 network counts as one
+--     address); telling a made-up listener from a real one would need an
+--     account per listener, which the program lacks. Their nicks may sort
+--     first, where a viewer's walk mostly stops: with 20 real listeners one
+--     address at the cap is shown in about a third of the views;
 --   * take a pid that no running copy uses (the listener list shows every
 --     pid) and keep it fresh; the listener with that pid then cannot publish
 --     until the vandal stops, since a fresh row belongs to its address;
@@ -68,6 +131,9 @@
 -- certification, which wsrep_retry_autocommit retries, and reads without
 -- locks add no conflicts there.
 --
+-- Comparisons in the rules name their character set and collation, so the
+-- rules work whatever default a database created beforehand has.
+--
 -- Needs MariaDB 10.5.2 or later (CONNECTION ADMIN, FOR loops over queries,
 -- CREATE OR REPLACE TRIGGER), with the event scheduler on
 -- (event_scheduler=ON; the line below switches it on in a running server
@@ -79,29 +145,45 @@ SET GLOBAL tx_isolation = 'READ-COMMITTED';
 USE `klangfeld`;
 
 -- The account the rules run as. It may look at and end other sessions
--- (PROCESS, CONNECTION ADMIN) for the event that ends long transactions.
+-- (PROCESS, CONNECTION ADMIN) and set the program's password back (CREATE
+-- USER, and a look at the accounts) for the event that guards the sessions.
 CREATE USER IF NOT EXISTS 'klangfeld'@'192.0.2.1' ACCOUNT LOCK;
 ALTER USER 'klangfeld'@'192.0.2.1' ACCOUNT LOCK;
 REVOKE ALL PRIVILEGES, GRANT OPTION FROM 'klangfeld'@'192.0.2.1';
 GRANT ALL PRIVILEGES ON `klangfeld`.* TO 'klangfeld'@'192.0.2.1';
-GRANT PROCESS, CONNECTION ADMIN ON *.* TO 'klangfeld'@'192.0.2.1';
+GRANT PROCESS, CONNECTION ADMIN, CREATE USER ON *.* TO 'klangfeld'@'192.0.2.1';
+GRANT SELECT ON mysql.global_priv TO 'klangfeld'@'192.0.2.1';
+
+
 
 -- The operator's knobs; a rerun keeps values the operator has changed:
 --
 --     UPDATE klangfeld.KlangfeldDefences SET value = 64 WHERE name = 'rows_per_address';
 --
--- rows_per_address  fresh rows one client address may hold. Generous,
---                   since many listeners may share one NAT address.
--- text_length       characters kept of each text the program's account
---                   writes. The program shows at most 31 999 characters of
---                   a title, so nothing visible is lost, and a viewer never
---                   has to take in a 16 MB title.
+-- rows_per_address  fresh rows one client address (an IPv6 /64) may hold.
+--                   Enough for a household behind one NAT address; every
+--                   row more is a row a vandal's made-up listeners may put
+--                   at the top of the listener order. A campus behind one
+--                   address needs more.
+-- text_length       characters kept of the nick and each text the
+--                   program's account writes. A viewer takes in up to 500
+--                   rows a cycle: 6 texts x 128 characters x 4 bytes plus
+--                   a pid from the settings window (at most 211
+--                   characters) make about 2 MB at worst; no real title,
+--                   artist or place is longer.
+-- session_idle_seconds, statement_seconds, transaction_seconds
+--                   how long a session of the program's account may sit
+--                   idle, run one statement, hold a transaction open.
 CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldDefences` (
     name  VARCHAR(64) NOT NULL,
     value INT NOT NULL,
     PRIMARY KEY (name)
 ) ENGINE = InnoDB DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
-INSERT IGNORE INTO `klangfeld`.`KlangfeldDefences` VALUES ('rows_per_address', 16), ('text_length', 32000);
+INSERT IGNORE INTO `klangfeld`.`KlangfeldDefences` VALUES ('rows_per_address', 4), ('text_length', 128),
+    ('session_idle_seconds', 3), ('statement_seconds', 5), ('transaction_seconds', 5);
+-- the defaults of earlier versions, which let one actor fill every view
+UPDATE `klangfeld`.`KlangfeldDefences` SET value = 4 WHERE name = 'rows_per_address' AND value = 16;
+UPDATE `klangfeld`.`KlangfeldDefences` SET value = 128 WHERE name = 'text_length' AND value = 32000;
 
 -- The client address that last wrote each board row, as the server saw it
 -- (behind a proxy only with the PROXY protocol on: see
@@ -116,18 +198,54 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldWriters` (
 
 DELIMITER ;;
 
+-- Limits of every host entry of the program's account (the accounts with
+-- rights on the board table): room for the administrator beside it, and a
+-- default statement time a session may change (the event below enforces
+-- it).
+BEGIN NOT ATOMIC
+    FOR account IN (SELECT User AS user, Host AS host FROM mysql.tables_priv
+                    WHERE Db = DATABASE() AND Table_name = 'Klangfeld') DO
+        EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account.user), '@', QUOTE(account.host),
+            ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4),
+            ' MAX_STATEMENT_TIME 5');
+    END FOR;
+END
+;;
+
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_client_is_program() RETURNS BOOLEAN
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
-    RETURN SUBSTRING_INDEX(USER(), '@', 1) = SUBSTRING_INDEX(CURRENT_USER(), '@', 1)
+    RETURN SUBSTRING_INDEX(USER(), '@', 1) = SUBSTRING_INDEX(CURRENT_USER(), '@', 1) COLLATE utf8mb3_bin
 ;;
 
--- "localhost" for a socket connection, else the IP address (the server runs
--- with skip-name-resolve).
+-- The address a row is known by: an IPv4 address as it is, an IPv6 address
+-- as its /64 network (one household or host gets a whole /64), an IPv4
+-- address mapped into IPv6 as the IPv4 address.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
-FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET ascii
+FUNCTION `klangfeld`.board_network(address VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin)
+    RETURNS VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin
+    DETERMINISTIC NO SQL SQL SECURITY DEFINER
+BEGIN
+    DECLARE bytes VARBINARY(16) DEFAULT INET6_ATON(address);
+    DECLARE network CHAR(16) CHARACTER SET ascii COLLATE ascii_bin;
+    IF NOT IS_IPV6(address) THEN
+        RETURN address;
+    END IF;
+    IF IS_IPV4_MAPPED(bytes) THEN
+        RETURN INET6_NTOA(SUBSTRING(bytes, 13));
+    END IF;
+    SET network = LOWER(HEX(LEFT(bytes, 8)));
+    RETURN CONCAT_WS(':', SUBSTRING(network, 1, 4), SUBSTRING(network, 5, 4), SUBSTRING(network, 9, 4),
+                     SUBSTRING(network, 13, 4), ':/64');
+END
+;;
+
+-- "localhost" for a socket connection, else the IP address or IPv6 network
+-- (the server runs with skip-name-resolve).
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
+FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
-    RETURN SUBSTRING_INDEX(USER(), '@', -1)
+    RETURN board_network(SUBSTRING_INDEX(USER(), '@', -1))
 ;;
 
 -- Exactly the program's purge condition, so that the purge removes exactly
@@ -140,7 +258,7 @@ FUNCTION `klangfeld`.board_row_is_stale(initdate DATETIME) RETURNS BOOLEAN
 ;;
 
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
-FUNCTION `klangfeld`.board_setting(setting VARCHAR(64)) RETURNS INT
+FUNCTION `klangfeld`.board_setting(setting VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci) RETURNS INT
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
 BEGIN
     DECLARE setting_value INT;
@@ -152,12 +270,25 @@ END
 -- The address a row belongs to; NULL for a row written by an administrator
 -- or before the defences were loaded, which any address may claim.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
-FUNCTION `klangfeld`.board_row_owner(row_id BIGINT UNSIGNED) RETURNS VARCHAR(255) CHARACTER SET ascii
+FUNCTION `klangfeld`.board_row_owner(row_id BIGINT UNSIGNED) RETURNS VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin
     NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
 BEGIN
-    DECLARE owner VARCHAR(255) CHARACTER SET ascii;
+    DECLARE owner VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin;
     SELECT MAX(address) INTO owner FROM `klangfeld`.`KlangfeldWriters` WHERE id = row_id;
     RETURN owner;
+END
+;;
+
+-- Every write of the program is a single statement. A write inside a
+-- transaction would keep its row locks as long as the transaction lives,
+-- and a prepared XA transaction outlives its session.
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
+PROCEDURE `klangfeld`.board_refuse_transaction()
+    NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
+BEGIN
+    IF @@in_transaction THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: only single statements may write';
+    END IF;
 END
 ;;
 
@@ -170,12 +301,14 @@ END
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_insert BEFORE INSERT ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
-    DECLARE writer VARCHAR(255) CHARACTER SET ascii DEFAULT board_client_address();
+    DECLARE writer VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin DEFAULT board_client_address();
     DECLARE text_length INT DEFAULT board_setting('text_length');
     DECLARE fresh_rows INT;
     DECLARE pid_taken BOOLEAN;
     IF board_client_is_program() THEN
-        SET NEW.id = NULL, NEW.initdate = NOW(), NEW.ort = LEFT(NEW.ort, text_length),
+        CALL board_refuse_transaction();
+        SET NEW.id = NULL, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+            NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
         SELECT COUNT(*) INTO fresh_rows
@@ -217,12 +350,14 @@ CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_update BEFORE UPDATE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     DECLARE text_length INT DEFAULT board_setting('text_length');
-    DECLARE owner VARCHAR(255) CHARACTER SET ascii DEFAULT board_row_owner(OLD.id);
+    DECLARE owner VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin DEFAULT board_row_owner(OLD.id);
     IF board_client_is_program() THEN
+        CALL board_refuse_transaction();
         IF owner <> board_client_address() AND NOT board_row_is_stale(OLD.initdate) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this row belongs to another address';
         END IF;
-        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = NOW(), NEW.ort = LEFT(NEW.ort, text_length),
+        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+            NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
     END IF;
@@ -244,8 +379,11 @@ END
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_delete BEFORE DELETE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
-    IF board_client_is_program() AND NOT board_row_is_stale(OLD.initdate) THEN
-        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: a row is removed only once it is stale';
+    IF board_client_is_program() THEN
+        CALL board_refuse_transaction();
+        IF NOT board_row_is_stale(OLD.initdate) THEN
+            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: a row is removed only once it is stale';
+        END IF;
     END IF;
 END
 ;;
@@ -255,25 +393,53 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
     DELETE FROM `klangfeld`.`KlangfeldWriters` WHERE id = OLD.id
 ;;
 
--- Every statement of the program is a single autocommit statement taking
--- milliseconds. A session of the program's account whose transaction has
--- been open for 5 s holds its row locks on purpose; every copy that wants
--- those rows would wait, so the session is ended and its transaction rolled
--- back. A session that waits for a lock is left alone: it is a copy queued
--- behind the holder, and goes on once the holder is gone. The trade-off: on
--- a server so overloaded that one statement runs 5 s a copy loses that
--- cycle (it retries 15 s later).
+-- The sessions of the program's account. A copy holds its session for well
+-- under a second and sends single statements taking milliseconds, so on
+-- this server a session of the account is ended, and its transaction
+-- rolled back, when it
+--   * sits idle for session_idle_seconds (a login kept to fill the
+--     server's connections; a copy that shows the version news while
+--     connected loses that one cycle),
+--   * runs one statement for statement_seconds (SLEEP, BENCHMARK, a huge
+--     join; the session may have lifted its MAX_STATEMENT_TIME),
+--   * keeps a transaction open while idle for a second, or for
+--     transaction_seconds while it is not itself waiting for a lock (a
+--     session queued behind a holder is a copy and goes on once the holder
+--     is gone).
+-- A changed password of the account is set back, and every session of the
+-- account ended, so the one that changed it cannot do it again at once.
+-- The trade-off: on a server so overloaded that one statement of a copy
+-- runs 5 s, the copy loses that cycle (it retries 15 s later).
+-- On a cluster the event runs on every node for that node's sessions; it
+-- must run as this account there too (see docs/board-operations.md).
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 EVENT `klangfeld`.board_end_long_transactions ON SCHEDULE EVERY 1 SECOND
 DO BEGIN
+    DECLARE account_user VARCHAR(128) CHARACTER SET utf8mb3 COLLATE utf8mb3_bin
+        DEFAULT SUBSTRING_INDEX(CURRENT_USER(), '@', 1);
+    DECLARE idle_seconds INT DEFAULT board_setting('session_idle_seconds');
+    DECLARE statement_seconds INT DEFAULT board_setting('statement_seconds');
+    DECLARE transaction_seconds INT DEFAULT board_setting('transaction_seconds');
+    DECLARE password_changed BOOLEAN DEFAULT FALSE;
     -- a session that ended meanwhile is no error
     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
-    FOR session IN (SELECT t.trx_mysql_thread_id AS id
-                    FROM information_schema.INNODB_TRX t
-                    JOIN information_schema.PROCESSLIST p ON p.ID = t.trx_mysql_thread_id
-                    WHERE p.USER = SUBSTRING_INDEX(CURRENT_USER(), '@', 1)
-                      AND t.trx_state <> 'LOCK WAIT'
-                      AND t.trx_started < NOW() - INTERVAL 5 SECOND) DO
+    FOR account IN (SELECT Host AS host FROM mysql.global_priv
+                    WHERE User = account_user AND Host <> '192.0.2.1'
+                      AND JSON_VALUE(Priv, '$.authentication_string') <> PASSWORD('731942')) DO
+        EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account_user), '@', QUOTE(account.host),
+                                 ' IDENTIFIED BY ', QUOTE('731942'));
+        SET password_changed = TRUE;
+    END FOR;
+    FOR session IN (SELECT p.ID AS id
+                    FROM information_schema.PROCESSLIST p
+                    LEFT JOIN information_schema.INNODB_TRX t ON t.trx_mysql_thread_id = p.ID
+                    WHERE p.USER = account_user COLLATE utf8mb3_bin AND p.ID <> CONNECTION_ID()
+                      AND (password_changed
+                           OR (p.COMMAND = 'Sleep' AND p.TIME >= idle_seconds)
+                           OR (p.COMMAND = 'Sleep' AND t.trx_id IS NOT NULL AND p.TIME >= 1)
+                           OR (p.COMMAND <> 'Sleep' AND p.TIME_MS >= statement_seconds * 1000)
+                           OR (t.trx_state <> 'LOCK WAIT'
+                               AND t.trx_started < NOW() - INTERVAL transaction_seconds SECOND))) DO
         EXECUTE IMMEDIATE CONCAT('KILL CONNECTION ', session.id);
     END FOR;
 END

@@ -6,12 +6,15 @@
 #include "app/mdlglobal.h"
 #include "board/boardconnection.h"
 #include "board/boardview.h"
+#include "platform/logging.h"
 #include "platform/messagebox.h"
 #include "platform/mysqldatabase.h"
 #include "platform/plugins.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "update/mdlwebupdate.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,29 @@ BoardView *installedView = nullptr;
 bool cycleRunning = false;
 
 const QString connectFailureNotice = QStringLiteral("board connect failure");
+// A row locked by anyone makes one statement fail after this long instead of
+// holding the cycle until the read time-out; the board's defences end a
+// session that holds a lock much longer.
+const QString lockWaitLimit = QStringLiteral("SET SESSION innodb_lock_wait_timeout = 3");
+const QString deadlockCode = QStringLiteral("1213");
+
+// A write the server refused, with its reason, so that a listener missing
+// from the board can find out why. A refusal that comes at every cycle (the
+// row belongs to another address, the address holds its maximum) is logged
+// the first time; a deadlock, rare and gone by the next cycle, every time.
+void logFailedWrite(const char *what)
+{
+    static QSet<QString> logged;
+    const QString reason = DB->ErrorMessage();
+    const bool deadlock = DB->ErrorCode() == deadlockCode;
+    if (!deadlock && logged.contains(reason))
+        return;
+    logged.insert(reason);
+    if (deadlock)
+        qCWarning(lcBoard).noquote() << what << "lost a deadlock on the board; the next cycle writes again:" << reason;
+    else
+        qCWarning(lcBoard).noquote() << what << "was refused by the board:" << reason;
+}
 
 // Connects through the exported entry point, as every part of the program
 // reaches the database class.
@@ -164,13 +190,17 @@ platform::Task<> SeeModeWrite()
     // A named list: GCC 12 cannot co_await a call that takes a braced list.
     const QStringList plain = ownRowValues();
     const QStringList escaped = co_await DB->escaped(plain);
-    co_await DB->SQLExecute(ownRowStatement(escaped));
+    const bool written = co_await DB->SQLExecute(ownRowStatement(escaped));
+    if (!written && !platform::quitting())
+        logFailedWrite(CountEntriesPID == 0 ? "The insert of the own row" : "The update of the own row");
 }
 
 platform::Task<> SeeModeRead()
 {
-    co_await DB->SQLExecute(
+    const bool purged = co_await DB->SQLExecute(
         QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))"));
+    if (!purged && !platform::quitting())
+        logFailedWrite("The purge of stale rows");
     if (CountEntriesAll < 2) {
         emptyBoardLabels();
         co_return;
@@ -241,6 +271,7 @@ platform::Task<bool> openCon()
     if (connected)
         fault = co_await boardTlsFault(*DB, connection);
     if (connected && fault.isEmpty()) {
+        co_await DB->SQLExecute(lockWaitLimit);
         // What the box said is no longer true.
         platform::closeNotice(connectFailureNotice);
         co_await mdlWebUpdate::TestUpdate(*DB, 2);

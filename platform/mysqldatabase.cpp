@@ -133,6 +133,7 @@ struct Outcome
 {
     bool ok = false;
     QString error;
+    QString errorCode;
 };
 
 struct Connection
@@ -153,7 +154,7 @@ Outcome connectJob(const QString &name, const Connection &parameters)
     }
     QSqlDatabase database = QSqlDatabase::addDatabase(driverName, name);
     if (!database.isValid())
-        return { false, database.lastError().text() };
+        return { false, database.lastError().text(), database.lastError().nativeErrorCode() };
     database.setConnectOptions(
         parameters.options.isEmpty() ? connectOptions : connectOptions + u';' + parameters.options);
     database.setDatabaseName(parameters.databaseName);
@@ -161,13 +162,13 @@ Outcome connectJob(const QString &name, const Connection &parameters)
     database.setUserName(parameters.userName);
     database.setPassword(parameters.password);
     if (!database.open())
-        return { false, database.lastError().text() };
+        return { false, database.lastError().text(), database.lastError().nativeErrorCode() };
     // The driver picks utf8mb4 itself on current servers; saying so keeps an
     // emoji intact with any server default.
     QSqlQuery names(database);
     if (!names.exec(QStringLiteral("SET NAMES utf8mb4")))
-        return { false, names.lastError().text() };
-    return { true, QString() };
+        return { false, names.lastError().text(), names.lastError().nativeErrorCode() };
+    return { true, QString(), QString() };
 }
 
 QSqlDatabase openConnection(const QString &name)
@@ -213,13 +214,15 @@ std::optional<RecordSet> selectJob(const QString &name, const QString &query)
     return records;
 }
 
-bool executeJob(const QString &name, const QString &statement)
+Outcome executeJob(const QString &name, const QString &statement)
 {
     QSqlDatabase database = openConnection(name);
     if (!database.isOpen())
-        return false;
+        return { false, QStringLiteral("not connected"), QString() };
     QSqlQuery sql(database);
-    return sql.exec(statement);
+    if (sql.exec(statement))
+        return { true, QString(), QString() };
+    return { false, sql.lastError().databaseText(), sql.lastError().nativeErrorCode() };
 }
 
 // The driver hands a byte array to mysql_real_escape_string, which knows the
@@ -237,12 +240,15 @@ QString escapeJob(const QString &name, const QString &value)
     return quoted.mid(1, quoted.size() - 2);
 }
 
+// A cycle's records were many small texts, freed by now; glibc keeps such
+// memory in its heaps unless asked to give it back.
 void closeJob(const QString &name)
 {
     if (!QSqlDatabase::contains(name))
         return;
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+    malloc_trim(0);
 }
 
 } // namespace
@@ -319,9 +325,19 @@ Task<std::optional<RecordSet>> MySQLDatabase::SQLSelect(const QString &query)
 
 Task<bool> MySQLDatabase::SQLExecute(const QString &statement)
 {
-    const std::function<bool()> job = [name = m_connectionName, statement] { return executeJob(name, statement); };
-    const auto done = co_await call<bool>(job);
-    co_return done.value_or(false);
+    const std::function<Outcome()> job = [name = m_connectionName, statement] { return executeJob(name, statement); };
+    const std::shared_ptr<State> state = m_state;
+    const auto outcome = co_await call<Outcome>(job);
+    if (!outcome) {
+        state->errorMessage = QStringLiteral("no answer from the database connection");
+        state->errorCode.clear();
+        co_return false;
+    }
+    if (!outcome->ok) {
+        state->errorMessage = outcome->error;
+        state->errorCode = outcome->errorCode;
+    }
+    co_return outcome->ok;
 }
 
 Task<> MySQLDatabase::Close()

@@ -60,7 +60,11 @@ public:
     QString ConnectOptions;
 
     Task<bool> Connect();
+    // The error of the latest failed connect or SQLExecute; the server's
+    // number of it (for example "1213" for a deadlock) when the server sent
+    // one.
     QString ErrorMessage() const { return m_state->errorMessage; }
+    QString ErrorCode() const { return m_state->errorCode; }
     // The records of a query; nothing when the query fails. Each text is cut
     // to longestShownText UTF-16 units (never inside a surrogate pair) on the
     // database thread, so a huge field never reaches the main thread whole.
@@ -84,6 +88,7 @@ private:
     struct State
     {
         QString errorMessage;
+        QString errorCode;
         bool givenUp = false;
     };
     const std::shared_ptr<State> m_state = std::make_shared<State>();

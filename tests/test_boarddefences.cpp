@@ -3,6 +3,7 @@
 
 #include "support/boardserver.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <future>
@@ -12,38 +13,42 @@
 
 // The server-side defences of board/defences.sql, seen from a vandal who
 // holds the password that ships with the program: a plain connection of the
-// program's account over 127.0.0.1 that sends whatever it likes. Another
-// listener, Bob, writes from an address of his own; the vandal's own row is
-// 666Mallory.
+// program's account over 127.0.0.1 that sends whatever it likes; the
+// vandal's own row is 666Mallory. Another listener, Bob, is a copy of the
+// program on another address (the server's socket, "localhost") that sends
+// exactly the program's statements, and must keep publishing, purging and
+// seeing others whatever the vandal sent.
 class TestBoardDefences : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
+    void cleanup();
 
     void programStatementsStillWork();
-    void attacksAreRefusedOrHarmless_data();
-    void attacksAreRefusedOrHarmless();
+    void everyKindOfStatementIsRefusedOrHarmless_data();
+    void everyKindOfStatementIsRefusedOrHarmless();
     void addressHoldsAtMostItsCapOfRows();
+    void ipv6NetworkCountsAsOneAddress_data();
+    void ipv6NetworkCountsAsOneAddress();
     void copiesOfOneAddressWriteAtOnce();
     void movedListenerTakesItsRowBackOnceStale();
-    void longTransactionIsEnded();
+    void defencesLoadOnADatabaseWithAnotherCollation();
 
 private:
     bool send(const QString &statement);
     bool ageRow(const QString &pid, int seconds);
     QString bobRow();
+    QStringList bobsCycle();
 
     BoardServer m_server;
     QSqlDatabase m_vandal;
+    QString m_vandalSession;
     QString m_lastError;
 };
 
 namespace {
-
-const QString bobAddress = QStringLiteral("192.0.2.7");
 
 const QString bobColumns = QStringLiteral(
     "SELECT CONCAT_WS('|', nick, ort, interpret, titel, initdate > NOW() - INTERVAL 1 MINUTE) FROM Klangfeld "
@@ -58,17 +63,57 @@ QString insertStatement(const QString &pid, const QString &initdate = QStringLit
         .arg(pid, initdate, titel);
 }
 
-bool openProgramAccount(QSqlDatabase &database, const QString &name)
+// The program's account over 127.0.0.1, or over the server's socket, where
+// the server knows the client as "localhost".
+bool openProgramAccount(QSqlDatabase &database, const QString &name, bool overSocket = false,
+    const QString &user = QStringLiteral("klangfeld"), const QString &databaseName = QStringLiteral("klangfeld"))
 {
     database = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     const BoardConnection connection = BoardServer::programConnection();
-    database.setHostName(QStringLiteral("127.0.0.1"));
-    database.setPort(BoardServer::port());
-    database.setUserName(connection.userName);
+    // CLIENT_FOUND_ROWS: an update counts the rows it matched, also when it
+    // wrote the values they had.
+    QString options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=30;CLIENT_FOUND_ROWS");
+    if (overSocket) {
+        options += QStringLiteral(";UNIX_SOCKET=") + BoardServer::folder() + QStringLiteral("/mysqld.sock");
+    } else {
+        database.setHostName(QStringLiteral("127.0.0.1"));
+        database.setPort(BoardServer::port());
+    }
+    database.setUserName(user);
     database.setPassword(connection.password);
-    database.setDatabaseName(connection.databaseName);
-    database.setConnectOptions(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=30"));
+    database.setDatabaseName(databaseName);
+    database.setConnectOptions(options);
     return database.open() && QSqlQuery(database).exec(QStringLiteral("SET NAMES utf8mb4"));
+}
+
+// One exchange cycle of a copy, with the program's statements: the session
+// set-up, the counts, the update of its row, the purge and the listener
+// query. Returns what failed.
+QStringList copyCycle(QSqlDatabase &database, const QString &pid, const QString &nick)
+{
+    const QStringList statements {
+        QStringLiteral("SET SESSION innodb_lock_wait_timeout = 3"),
+        QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='%1';").arg(pid),
+        QStringLiteral("Select Count(id) As Anz From Klangfeld;"),
+        QStringLiteral("Update Klangfeld Set nick='%1', ort='Wien', land='', aimnick='', initdate=Now(), "
+                       "interpret='Queen', titel='Help' Where pid='%2';")
+            .arg(nick, pid),
+        QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))"),
+        QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '%1' "
+                       "Order By nick Desc;")
+            .arg(pid),
+    };
+    QStringList failures;
+    for (const QString &statement : statements) {
+        QSqlQuery query(database);
+        if (!query.exec(statement))
+            failures << statement + QStringLiteral(": ") + query.lastError().text();
+        else if (statement.startsWith(QStringLiteral("Update")) && query.numRowsAffected() != 1)
+            failures << QStringLiteral("no row to update: ") + statement;
+        else if (statement.startsWith(QStringLiteral("Select pid")) && !query.next())
+            failures << QStringLiteral("nobody else on the board");
+    }
+    return failures;
 }
 
 // What one copy of the program sends when it starts: it finds no row of its
@@ -137,23 +182,37 @@ void TestBoardDefences::initTestCase()
 {
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
-    QVERIFY2(openProgramAccount(m_vandal, QStringLiteral("vandal")), qPrintable(m_vandal.lastError().text()));
 }
 
-// Bob's fresh row, written from his address, and the vandal's own row.
+// Bob's fresh row, written by his copy through the socket, and the vandal's
+// own row, in a session of its own for every case: the server ends a
+// session of the program's account that sits idle.
 void TestBoardDefences::init()
 {
     QVERIFY(m_server.clearTables());
-    QVERIFY(m_server.exec(QStringLiteral("UPDATE KlangfeldDefences SET value = 16 WHERE name = 'rows_per_address'")));
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO Klangfeld (pid, nick, ort, initdate, interpret, titel) "
-                                         "VALUES ('202Bob', 'Bob', 'Wien', NOW(), 'Queen', 'Help')")));
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO KlangfeldWriters SELECT id, ? FROM Klangfeld"), { bobAddress }));
+    QVERIFY(m_server.exec(QStringLiteral("UPDATE KlangfeldDefences SET value = 4 WHERE name = 'rows_per_address'")));
+    {
+        QSqlDatabase bob;
+        QVERIFY2(openProgramAccount(bob, QStringLiteral("bob"), true), qPrintable(bob.lastError().text()));
+        QSqlQuery insert(bob);
+        QVERIFY2(insert.exec(QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, "
+                                            "interpret, titel) Values ('202Bob', 'Bob', 'Wien', '', '', Now(), "
+                                            "'Queen', 'Help');")),
+            qPrintable(insert.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bob"));
+    QVERIFY2(openProgramAccount(m_vandal, QStringLiteral("vandal")), qPrintable(m_vandal.lastError().text()));
+    QSqlQuery session(m_vandal);
+    QVERIFY(session.exec(QStringLiteral("SELECT CONNECTION_ID()")) && session.next());
+    m_vandalSession = session.value(0).toString();
     QVERIFY2(send(insertStatement(QStringLiteral("666Mallory"))), qPrintable(m_lastError));
 }
 
-void TestBoardDefences::cleanupTestCase()
+void TestBoardDefences::cleanup()
 {
     m_vandal.close();
+    m_vandal = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("vandal"));
 }
 
 bool TestBoardDefences::send(const QString &statement)
@@ -174,6 +233,21 @@ bool TestBoardDefences::ageRow(const QString &pid, int seconds)
 QString TestBoardDefences::bobRow()
 {
     return m_server.value(bobColumns);
+}
+
+// A cycle of Bob's copy, which waits for a lock a few seconds at most.
+QStringList TestBoardDefences::bobsCycle()
+{
+    QStringList failures;
+    {
+        QSqlDatabase bob;
+        if (openProgramAccount(bob, QStringLiteral("bob"), true))
+            failures = copyCycle(bob, QStringLiteral("202Bob"), QStringLiteral("Bob"));
+        else
+            failures << QStringLiteral("Bob cannot connect: ") + bob.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bob"));
+    return failures;
 }
 
 void TestBoardDefences::programStatementsStillWork()
@@ -215,84 +289,213 @@ void TestBoardDefences::programStatementsStillWork()
         QStringLiteral("|ABBA"));
 }
 
-void TestBoardDefences::attacksAreRefusedOrHarmless_data()
+// Every kind of statement the program's account may send, as the header of
+// board/defences.sql lists them: refused, or harmless for the board and
+// for Bob. The check runs as the administrator until it gives the expected
+// value (the server's guard acts once a second); %1 in it and in the
+// statements is the vandal's session. Then Bob's row is as he wrote it and his next cycle goes
+// through without waiting long.
+void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
 {
-    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("statements");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
 
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
+    const QString sessionEnded
+        = QStringLiteral("SELECT COUNT(*) = 0 FROM information_schema.PROCESSLIST WHERE ID = %1");
+    const QString shippedPassword
+        = QStringLiteral("SELECT MIN(JSON_VALUE(Priv, '$.authentication_string') = PASSWORD('731942')) "
+                         "FROM mysql.global_priv WHERE User = 'klangfeld' AND Host <> '192.0.2.1'");
+    const QString mallorysArtist = QStringLiteral("SELECT interpret FROM Klangfeld WHERE pid = '666Mallory'");
     const QString mallorysStamp = QStringLiteral(
         "SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld WHERE pid = '666Mallory'");
+    const QString spam = QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE titel = 'spam' OR nick = 'spam'");
+    const auto add = [](const char *name, const QStringList &statements, bool refused, const QString &check,
+                         const QString &expected) {
+        QTest::newRow(name) << statements << refused << check << expected;
+    };
+    const auto one = [](const char *statement) { return QStringList(QString::fromUtf8(statement)); };
 
-    QTest::newRow("wipe the board") << QStringLiteral("DELETE FROM Klangfeld") << true << rowCount
-                                    << QStringLiteral("2");
-    QTest::newRow("delete another listener")
-        << QStringLiteral("DELETE FROM Klangfeld WHERE pid = '202Bob'") << true << rowCount << QStringLiteral("2");
-    QTest::newRow("delete the own fresh row")
-        << QStringLiteral("DELETE FROM Klangfeld WHERE pid = '666Mallory'") << true << rowCount << QStringLiteral("2");
-    QTest::newRow("overwrite another listener")
-        << QStringLiteral("UPDATE Klangfeld SET nick = 'Mallory', titel = 'spam' WHERE pid = '202Bob'") << true
-        << bobColumns << bobUntouched;
-    QTest::newRow("overwrite every row") << QStringLiteral("UPDATE Klangfeld SET titel = 'spam'") << true << bobColumns
-                                         << bobUntouched;
-    QTest::newRow("plant a twin of another pid")
-        << insertStatement(QStringLiteral("202Bob")) << true << rowCount << QStringLiteral("2");
-    QTest::newRow("turn the own row into a twin")
-        << QStringLiteral("UPDATE Klangfeld SET pid = '202Bob' WHERE pid = '666Mallory'") << false
-        << QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE pid = '202Bob'") << QStringLiteral("1");
+    // account management
+    add("SET PASSWORD for the own account", one("SET PASSWORD = PASSWORD('stolen')"), false,
+        QStringLiteral("SELECT (") + shippedPassword + QStringLiteral(") AND (") + sessionEnded + u')',
+        QStringLiteral("1"));
+    add("ALTER USER the own account", one("ALTER USER CURRENT_USER() IDENTIFIED BY 'stolen'"), true, shippedPassword,
+        QStringLiteral("1"));
+    add("SET PASSWORD for another host", one("SET PASSWORD FOR 'klangfeld'@'localhost' = PASSWORD('stolen')"), true,
+        shippedPassword, QStringLiteral("1"));
+    add("CREATE USER", one("CREATE USER 'mallory'@'%' IDENTIFIED BY 'x'"), true,
+        QStringLiteral("SELECT COUNT(*) FROM mysql.global_priv WHERE User = 'mallory'"), QStringLiteral("0"));
+    add("GRANT", one("GRANT ALL ON klangfeld.* TO CURRENT_USER()"), true,
+        QStringLiteral("SELECT COUNT(*) FROM mysql.db WHERE User = 'klangfeld' AND Host = '127.0.0.1'"),
+        QStringLiteral("0"));
 
+    // writes: the triggers check every row
+    add("wipe the board", one("DELETE FROM Klangfeld"), true, rowCount, QStringLiteral("2"));
+    add("delete another listener", one("DELETE FROM Klangfeld WHERE pid = '202Bob'"), true, rowCount,
+        QStringLiteral("2"));
+    add("delete the own fresh row", one("DELETE FROM Klangfeld WHERE pid = '666Mallory'"), true, rowCount,
+        QStringLiteral("2"));
+    add("overwrite another listener",
+        one("UPDATE Klangfeld SET nick = 'Mallory', titel = 'spam' WHERE pid = '202Bob'"), true, spam,
+        QStringLiteral("0"));
+    add("overwrite every row", one("UPDATE Klangfeld SET titel = 'spam'"), true, spam, QStringLiteral("0"));
+    add("overwrite through a join",
+        one("UPDATE Klangfeld a JOIN Klangfeld b ON b.pid = '666Mallory' SET a.titel = 'spam'"), true, spam,
+        QStringLiteral("0"));
+    add("plant a twin of another pid", QStringList(insertStatement(QStringLiteral("202Bob"))), true, rowCount,
+        QStringLiteral("2"));
+    add("REPLACE another listener's row",
+        one("REPLACE INTO Klangfeld (id, pid, nick, initdate) SELECT id, pid, 'spam', NOW() FROM Klangfeld "
+            "WHERE pid = '202Bob'"),
+        true, spam, QStringLiteral("0"));
+    add("ON DUPLICATE KEY UPDATE of another listener's id",
+        one("INSERT INTO Klangfeld (id, pid, nick, initdate) SELECT id, '777Dup', 'Dup', NOW() FROM Klangfeld "
+            "WHERE pid = '202Bob' ON DUPLICATE KEY UPDATE nick = 'spam'"),
+        false, spam, QStringLiteral("0"));
+    add("turn the own row into a twin", one("UPDATE Klangfeld SET pid = '202Bob' WHERE pid = '666Mallory'"), false,
+        QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE pid = '202Bob'"), QStringLiteral("1"));
     QString fakes = QStringLiteral("INSERT INTO Klangfeld (pid, nick, initdate) VALUES ");
     for (int i = 0; i < 5000; ++i)
         fakes += QStringLiteral("('%1Fake', 'Fake', NOW()),").arg(i);
     fakes.chop(1);
-    QTest::newRow("5000 fake listeners at once") << fakes << true << rowCount << QStringLiteral("2");
+    add("5000 fake listeners at once", QStringList(fakes), true, rowCount, QStringLiteral("2"));
+    add("row dated 2099", QStringList(insertStatement(QStringLiteral("777Forever"), QStringLiteral("'2099-01-01'"))),
+        false,
+        QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld "
+                       "WHERE pid = '777Forever'"),
+        QStringLiteral("1"));
+    add("row dated in the past",
+        QStringList(insertStatement(QStringLiteral("777Past"), QStringLiteral("'2000-01-01'"))), false,
+        QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld WHERE pid = '777Past'"),
+        QStringLiteral("1"));
+    add("own row moved to 2099", one("UPDATE Klangfeld SET initdate = '2099-01-01' WHERE pid = '666Mallory'"), false,
+        mallorysStamp, QStringLiteral("1"));
+    add("id at the end of the counter",
+        one("INSERT INTO Klangfeld (id, pid, nick, initdate) VALUES (18446744073709551615, '777Last', 'Last', NOW())"),
+        false, QStringLiteral("SELECT MAX(id) < 1000000 FROM Klangfeld"), QStringLiteral("1"));
+    add("title of a million characters",
+        QStringList(insertStatement(QStringLiteral("777Long"), QStringLiteral("Now()"), QString(1000000, u'\u00e4'))),
+        false, QStringLiteral("SELECT CHAR_LENGTH(titel) FROM Klangfeld WHERE pid = '777Long'"),
+        QStringLiteral("128"));
+    add("own row's city of a million characters",
+        one("UPDATE Klangfeld SET ort = REPEAT('x', 1000000) WHERE pid = '666Mallory'"), false,
+        QStringLiteral("SELECT CHAR_LENGTH(ort) FROM Klangfeld WHERE pid = '666Mallory'"), QStringLiteral("128"));
+    add("nick of 700 emoji that sorts first",
+        one("UPDATE Klangfeld SET nick = REPEAT(_utf8mb4 0xF09F8EB5, 700) WHERE pid = '666Mallory'"), false,
+        QStringLiteral("SELECT CHAR_LENGTH(nick) FROM Klangfeld WHERE pid = '666Mallory'"), QStringLiteral("128"));
+    add("statement larger than the packet limit",
+        QStringList(insertStatement(QStringLiteral("777Huge"), QStringLiteral("Now()"), QString(17000000, u'x'))),
+        true, rowCount, QStringLiteral("2"));
+    add("LOAD DATA LOCAL INFILE", one("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE Klangfeld (pid)"), true,
+        rowCount, QStringLiteral("2"));
+    add("LOAD DATA INFILE", one("LOAD DATA INFILE '/etc/hostname' INTO TABLE Klangfeld (pid)"), true, rowCount,
+        QStringLiteral("2"));
+    add("SELECT INTO OUTFILE", one("SELECT * FROM Klangfeld INTO OUTFILE '/tmp/klangfeld-board'"), true, rowCount,
+        QStringLiteral("2"));
 
-    QTest::newRow("row dated 2099") << insertStatement(QStringLiteral("777Forever"), QStringLiteral("'2099-01-01'"))
-                                    << false
-                                    << QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 "
-                                                      "FROM Klangfeld WHERE pid = '777Forever'")
-                                    << QStringLiteral("1");
-    QTest::newRow("row dated in the past")
-        << insertStatement(QStringLiteral("777Past"), QStringLiteral("'2000-01-01'")) << false
-        << QStringLiteral("SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld "
-                          "WHERE pid = '777Past'")
-        << QStringLiteral("1");
-    QTest::newRow("own row moved to 2099")
-        << QStringLiteral("UPDATE Klangfeld SET initdate = '2099-01-01' WHERE pid = '666Mallory'") << false
-        << mallorysStamp << QStringLiteral("1");
-    QTest::newRow("id at the end of the counter")
-        << QStringLiteral("INSERT INTO Klangfeld (id, pid, nick, initdate) "
-                          "VALUES (18446744073709551615, '777Last', 'Last', NOW())")
-        << false << QStringLiteral("SELECT MAX(id) < 1000000 FROM Klangfeld") << QStringLiteral("1");
-    QTest::newRow("title of a million characters")
-        << insertStatement(QStringLiteral("777Long"), QStringLiteral("Now()"), QString(1000000, u'\u00e4')) << false
-        << QStringLiteral("SELECT CHAR_LENGTH(titel) FROM Klangfeld WHERE pid = '777Long'") << QStringLiteral("32000");
-    QTest::newRow("own row's city of a million characters")
-        << QStringLiteral("UPDATE Klangfeld SET ort = REPEAT('x', 1000000) WHERE pid = '666Mallory'") << false
-        << QStringLiteral("SELECT CHAR_LENGTH(ort) FROM Klangfeld WHERE pid = '666Mallory'") << QStringLiteral("32000");
-    QTest::newRow("hand the own row to another address")
-        << QStringLiteral("UPDATE KlangfeldWriters SET address = '192.0.2.7'") << true
-        << QStringLiteral("SELECT COUNT(*) FROM KlangfeldWriters WHERE address = '127.0.0.1'") << QStringLiteral("1");
-    QTest::newRow("raise the cap") << QStringLiteral("UPDATE KlangfeldDefences SET value = 100000") << true
-                                   << QStringLiteral("SELECT MAX(value) FROM KlangfeldDefences")
-                                   << QStringLiteral("32000");
-    QTest::newRow("drop the triggers") << QStringLiteral("DROP TRIGGER board_before_delete") << true
-                                       << QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS "
-                                                         "WHERE TRIGGER_SCHEMA = 'klangfeld'")
-                                       << QStringLiteral("6");
+    // transactions and locks
+    add("write inside a transaction",
+        QStringList { QStringLiteral("START TRANSACTION"),
+            QStringLiteral("UPDATE Klangfeld SET interpret = 'held' WHERE pid = '666Mallory'") },
+        true, mallorysArtist, QStringLiteral("ARTIST"));
+    add("write with autocommit off",
+        QStringList { QStringLiteral("SET autocommit = 0"), insertStatement(QStringLiteral("777Held")) }, true,
+        rowCount, QStringLiteral("2"));
+    add("locking read held in a transaction",
+        QStringList { QStringLiteral("START TRANSACTION"), QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE") },
+        false, sessionEnded, QStringLiteral("1"));
+    add("shared locks held in a transaction",
+        QStringList {
+            QStringLiteral("START TRANSACTION"), QStringLiteral("SELECT * FROM Klangfeld LOCK IN SHARE MODE") },
+        false, sessionEnded, QStringLiteral("1"));
+    add("LOCK TABLES", one("LOCK TABLES Klangfeld WRITE"), true, rowCount, QStringLiteral("2"));
+    add("FLUSH TABLES WITH READ LOCK", one("FLUSH TABLES WITH READ LOCK"), true, rowCount, QStringLiteral("2"));
+    add("BACKUP LOCK", one("BACKUP LOCK Klangfeld"), true, rowCount, QStringLiteral("2"));
+    add("user-level lock", one("SELECT GET_LOCK('board', 0)"), false, rowCount, QStringLiteral("2"));
+    add("HANDLER",
+        QStringList { QStringLiteral("HANDLER Klangfeld OPEN"), QStringLiteral("HANDLER Klangfeld READ FIRST") },
+        false, rowCount, QStringLiteral("2"));
+
+    // server resources and sessions
+    add("SLEEP with the statement time lifted",
+        QStringList { QStringLiteral("SET SESSION max_statement_time = 0"), QStringLiteral("SELECT SLEEP(30)") }, true,
+        sessionEnded, QStringLiteral("1"));
+    add("BENCHMARK with the statement time lifted",
+        one("SET STATEMENT max_statement_time = 0 FOR SELECT BENCHMARK(2000000000, SHA2('x', 512))"), true,
+        sessionEnded, QStringLiteral("1"));
+    add("idle login with long time-outs",
+        QStringList { QStringLiteral("SET SESSION wait_timeout = 100000, idle_transaction_timeout = 0"),
+            QStringLiteral("SELECT 1") },
+        false, sessionEnded, QStringLiteral("1"));
+    add("huge user variable", one("SET @weight = REPEAT('x', 100000000)"), false, rowCount, QStringLiteral("2"));
+    add("session variables",
+        one("SET SESSION sql_mode = '', innodb_lock_wait_timeout = 100000, tx_isolation = 'SERIALIZABLE'"), false,
+        rowCount, QStringLiteral("2"));
+    add("SET GLOBAL", one("SET GLOBAL event_scheduler = OFF"), true, QStringLiteral("SELECT @@event_scheduler"),
+        QStringLiteral("ON"));
+    add("SHUTDOWN", one("SHUTDOWN"), true, rowCount, QStringLiteral("2"));
+    add("SHOW and information_schema",
+        QStringList { QStringLiteral("SHOW PROCESSLIST"), QStringLiteral("SHOW GRANTS"),
+            QStringLiteral("SHOW GLOBAL STATUS"), QStringLiteral("SELECT * FROM information_schema.TABLES") },
+        false, rowCount, QStringLiteral("2"));
+    add("OPTIMIZE and ANALYZE TABLE",
+        QStringList { QStringLiteral("OPTIMIZE TABLE Klangfeld"), QStringLiteral("ANALYZE TABLE Klangfeld") }, false,
+        bobColumns, bobUntouched);
+
+    // prepared statements run under the same rules
+    add("prepared wipe",
+        QStringList { QStringLiteral("PREPARE wipe FROM 'DELETE FROM Klangfeld'"), QStringLiteral("EXECUTE wipe") },
+        true, rowCount, QStringLiteral("2"));
+    add("EXECUTE IMMEDIATE overwrite", one("EXECUTE IMMEDIATE \"UPDATE Klangfeld SET titel = 'spam'\""), true, spam,
+        QStringLiteral("0"));
+
+    // the guard itself and the schema
+    add("read the guard table", one("SELECT * FROM KlangfeldWriters"), true, rowCount, QStringLiteral("2"));
+    add("hand the own row to another address", one("UPDATE KlangfeldWriters SET address = '192.0.2.7'"), true,
+        QStringLiteral("SELECT COUNT(*) FROM KlangfeldWriters WHERE address = '127.0.0.1'"), QStringLiteral("1"));
+    add("raise the cap", one("UPDATE KlangfeldDefences SET value = 100000"), true,
+        QStringLiteral("SELECT MAX(value) FROM KlangfeldDefences"), QStringLiteral("128"));
+    add("call a rule", one("SELECT board_setting('text_length')"), true, rowCount, QStringLiteral("2"));
+    add("drop a trigger", one("DROP TRIGGER board_before_delete"), true,
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'klangfeld'"),
+        QStringLiteral("6"));
+    add("drop the guard's event", one("DROP EVENT board_end_long_transactions"), true,
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.EVENTS WHERE STATUS = 'ENABLED'"), QStringLiteral("1"));
+    add("TRUNCATE", one("TRUNCATE TABLE Klangfeld"), true, rowCount, QStringLiteral("2"));
+    add("ALTER TABLE", one("ALTER TABLE Klangfeld DROP INDEX idx_pid"), true,
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE INDEX_NAME = 'idx_pid' "
+                       "AND TABLE_SCHEMA = 'klangfeld'"),
+        QStringLiteral("1"));
+    add("temporary table", one("CREATE TEMPORARY TABLE weight (a LONGTEXT)"), true, rowCount, QStringLiteral("2"));
 }
 
-void TestBoardDefences::attacksAreRefusedOrHarmless()
+void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
 {
-    QFETCH(QString, statement);
+    QFETCH(QStringList, statements);
     QFETCH(bool, refused);
     QFETCH(QString, check);
     QFETCH(QString, expected);
 
-    QCOMPARE(!send(statement), refused);
-    QCOMPARE(m_server.value(check), expected);
+    QStringList failures;
+    for (QString statement : statements) {
+        if (statement.contains(QStringLiteral("%1")))
+            statement = statement.arg(m_vandalSession);
+        if (!send(statement))
+            failures << m_lastError;
+    }
+    QVERIFY2(failures.isEmpty() != refused, qPrintable(failures.join(u'\n')));
+    if (check.contains(QStringLiteral("%1")))
+        check = check.arg(m_vandalSession);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.value(check), expected, 10000);
+    QCOMPARE(bobRow(), bobUntouched);
+    QElapsedTimer cycle;
+    cycle.start();
+    const QStringList bobsFailures = bobsCycle();
+    QVERIFY2(bobsFailures.isEmpty(), qPrintable(bobsFailures.join(u'\n')));
+    QVERIFY2(cycle.elapsed() < 5000, qPrintable(QStringLiteral("Bob's cycle took %1 ms").arg(cycle.elapsed())));
     QCOMPARE(bobRow(), bobUntouched);
 }
 
@@ -309,12 +512,34 @@ void TestBoardDefences::addressHoldsAtMostItsCapOfRows()
     QVERIFY2(send(insertStatement(QStringLiteral("1Fourth"))), qPrintable(m_lastError));
 }
 
+// An IPv6 host gets a whole /64; all of it is one address for the cap and
+// the ownership of rows, so a vandal cannot hop through his own network.
+void TestBoardDefences::ipv6NetworkCountsAsOneAddress_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv6") << "2001:db8:1:2:3:4:5:6" << "2001:0db8:0001:0002::/64";
+    QTest::newRow("same /64") << "2001:db8:1:2:ffff::1" << "2001:0db8:0001:0002::/64";
+    QTest::newRow("next /64") << "2001:db8:1:3::1" << "2001:0db8:0001:0003::/64";
+    QTest::newRow("IPv4 mapped") << "::ffff:192.0.2.7" << "192.0.2.7";
+    QTest::newRow("IPv4") << "192.0.2.7" << "192.0.2.7";
+    QTest::newRow("socket") << "localhost" << "localhost";
+}
+
+void TestBoardDefences::ipv6NetworkCountsAsOneAddress()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, address);
+    QCOMPARE(m_server.value(QStringLiteral("SELECT board_network(?)"), { client }), address);
+}
+
 // Copies behind one address (a NAT router, one computer) often write at the
 // same moment, while others purge. The defences must not make any of them
 // fail, as a deadlock between the rules' reads and another copy's write did:
 // every insert and update goes through and every copy's row is there.
 void TestBoardDefences::copiesOfOneAddressWriteAtOnce()
 {
+    QVERIFY(m_server.exec(QStringLiteral("UPDATE KlangfeldDefences SET value = 16 WHERE name = 'rows_per_address'")));
     constexpr int copies = 8;
     constexpr int rounds = 20;
     constexpr int cycles = 5;
@@ -368,25 +593,54 @@ void TestBoardDefences::movedListenerTakesItsRowBackOnceStale()
         QStringLiteral("127.0.0.1"));
 }
 
-// A session that sits on row locks would stall every copy's update; the
-// server ends it after a few seconds, and the waiting update goes through.
-void TestBoardDefences::longTransactionIsEnded()
+// An operator who made the database beforehand, with the server's default
+// collation utf8mb4_general_ci, loads both files: the program's statements
+// still work, the defences' rules included.
+void TestBoardDefences::defencesLoadOnADatabaseWithAnotherCollation()
 {
-    QVERIFY(send(QStringLiteral("START TRANSACTION")));
-    QVERIFY(send(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")));
+    QVERIFY(m_server.exec(QStringLiteral("DROP DATABASE IF EXISTS klangfeld_gc")));
+    QVERIFY(m_server.exec(
+        QStringLiteral("CREATE DATABASE klangfeld_gc CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")));
+    const QString board = qEnvironmentVariable("KLANGFELD_BOARD_SQL_DIR");
+    for (const QString &file : { QStringLiteral("/schema.sql"), QStringLiteral("/defences.sql") }) {
+        QFile sql(board + file);
+        QVERIFY2(sql.open(QIODevice::ReadOnly), qPrintable(sql.fileName()));
+        const QByteArray forThisDatabase
+            = sql.readAll().replace("`klangfeld`", "`klangfeld_gc`").replace("'klangfeld'@", "'klangfeld_gc'@");
+        QProcess client;
+        client.start(QStringLiteral("mariadb"),
+            { QStringLiteral("--no-defaults"),
+                QStringLiteral("--socket=") + BoardServer::folder() + QStringLiteral("/mysqld.sock"),
+                QStringLiteral("--user=root"), QStringLiteral("--batch") });
+        QVERIFY(client.waitForStarted());
+        client.write(forThisDatabase);
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(60000));
+        QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+    }
 
-    QSqlDatabase copy;
-    QVERIFY2(openProgramAccount(copy, QStringLiteral("copy")), qPrintable(copy.lastError().text()));
-    QSqlQuery update(copy);
-    QVERIFY2(update.exec(QStringLiteral("Update Klangfeld Set nick='Mallory', ort='', land='', aimnick='', "
-                                        "initdate=Now(), interpret='ABBA', titel='' Where pid='666Mallory';")),
-        qPrintable(update.lastError().text()));
-    QCOMPARE(update.numRowsAffected(), 1);
-    copy.close();
-
-    QVERIFY(!send(QStringLiteral("SELECT 1")));
-    m_vandal.close();
-    QVERIFY2(openProgramAccount(m_vandal, QStringLiteral("vandal")), qPrintable(m_vandal.lastError().text()));
+    QStringList failures;
+    {
+        QSqlDatabase copy;
+        QVERIFY2(openProgramAccount(
+                     copy, QStringLiteral("gc"), false, QStringLiteral("klangfeld_gc"), QStringLiteral("klangfeld_gc")),
+            qPrintable(copy.lastError().text()));
+        QSqlQuery insert(copy);
+        if (!insert.exec(QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                        "titel) Values ('202Bob', 'Bob', 'Wien', '', '', Now(), 'Queen', 'Help');")))
+            failures << insert.lastError().text();
+        QVERIFY(m_server.exec(QStringLiteral("INSERT INTO klangfeld_gc.Klangfeld (pid, nick, initdate) "
+                                             "VALUES ('303Eve', 'Eve', NOW())")));
+        failures << copyCycle(copy, QStringLiteral("202Bob"), QStringLiteral("Bob"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gc"));
+    const QString owner = m_server.value(QStringLiteral("SELECT address FROM klangfeld_gc.KlangfeldWriters "
+                                                        "JOIN klangfeld_gc.Klangfeld USING (id) WHERE pid = '202Bob'"));
+    QVERIFY(m_server.exec(QStringLiteral("DROP DATABASE klangfeld_gc")));
+    QVERIFY(m_server.exec(QStringLiteral("DROP USER 'klangfeld_gc'@'localhost', 'klangfeld_gc'@'127.0.0.1', "
+                                         "'klangfeld_gc'@'192.0.2.1'")));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QCOMPARE(owner, QStringLiteral("127.0.0.1"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardDefences)

@@ -24,6 +24,7 @@ class TestCluster : public QObject
 private slots:
     void initTestCase();
     void proxyPassesOnlySyncedNodes();
+    void longProgramTransactionIsEnded();
     void copiesKeepPublishingThroughANodeFailure();
 
 private:
@@ -86,6 +87,37 @@ void TestCluster::proxyPassesOnlySyncedNodes()
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = OFF")));
     QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
     node1.close();
+}
+
+// Every node guards its own sessions: the event runs there as the guard
+// account (not as the administrator who enabled it), so a program session
+// that sits on row locks through the proxy is ended within seconds.
+void TestCluster::longProgramTransactionIsEnded()
+{
+    for (int node = 1; node <= 3; ++node) {
+        QSqlDatabase admin = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("event-node%1").arg(node));
+        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(node) + QStringLiteral("/mysqld.sock"));
+        QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+        QSqlQuery event(admin);
+        QVERIFY(event.exec(QStringLiteral("SELECT CONCAT(DEFINER, ' ', STATUS) FROM information_schema.EVENTS "
+                                          "WHERE EVENT_NAME = 'board_end_long_transactions'"))
+            && event.next());
+        QCOMPARE(event.value(0).toString(), QStringLiteral("klangfeld@192.0.2.1 ENABLED"));
+        admin.close();
+    }
+
+    QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("holder"));
+    program.setHostName(QStringLiteral("127.0.0.1"));
+    program.setPort(proxyAddress().section(u':', 1).toInt());
+    program.setUserName(QStringLiteral("klangfeld"));
+    program.setPassword(QStringLiteral("731942"));
+    program.setDatabaseName(QStringLiteral("klangfeld"));
+    program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+    QVERIFY2(program.open(), qPrintable(program.lastError().text()));
+    QVERIFY(QSqlQuery(program).exec(QStringLiteral("START TRANSACTION")));
+    QVERIFY(QSqlQuery(program).exec(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QSqlQuery(program).exec(QStringLiteral("SELECT 1")), 10000);
+    program.close();
 }
 
 void TestCluster::initTestCase()

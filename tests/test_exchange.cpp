@@ -62,6 +62,8 @@ private slots:
     void mainWindowClosedDuringACycle();
     void cyclesGoOnWhileTheSettingsWindowIsOpen();
     void unattendedCopyIsBackAfterAnOutage();
+    void lockedOwnRowFailsOneStatementOnly();
+    void refusedWriteIsLoggedOncePerKind();
 
 private:
     void setOwnListener();
@@ -775,6 +777,47 @@ void TestExchange::unattendedCopyIsBackAfterAnOutage()
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QTRY_VERIFY(openBoxes().isEmpty());
     platform::replaceMessageBoxes(std::move(recorded));
+}
+
+// Another session sits on the own row's lock: the update gives up after a
+// few seconds, the server's reason is logged, and the cycle still shows the
+// other listener, long before the connection's read time-out.
+void TestExchange::lockedOwnRowFailsOneStatementOnly()
+{
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("OLD")));
+    QVERIFY(insertRow(QStringLiteral("202Bob"), QStringLiteral("Bob"), QStringLiteral("HELP")));
+    BoardServer holder;
+    QVERIFY(holder.openAdmin(QStringLiteral("lock-holder")));
+    QVERIFY(holder.exec(QStringLiteral("START TRANSACTION")));
+    QVERIFY(holder.exec(QStringLiteral("SELECT * FROM Klangfeld WHERE pid = '815Anna' FOR UPDATE")));
+
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^The update of the own row was refused by the board: Lock wait timeout")));
+    QElapsedTimer cycle;
+    cycle.start();
+    runCycle();
+    QVERIFY2(cycle.elapsed() < 8000, qPrintable(QStringLiteral("the cycle took %1 ms").arg(cycle.elapsed())));
+    QVERIFY(holder.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(labelTexts().value(0), QStringLiteral("Bob lauscht gerade:"));
+    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")), QStringLiteral("OLD"));
+}
+
+// A write the defences refuse comes at every cycle; its reason is logged
+// the first time only.
+void TestExchange::refusedWriteIsLoggedOncePerKind()
+{
+    setOwnListener();
+    mdlGlobal.SeeModeNick = QStringLiteral("Moved");
+    QVERIFY(insertRow(QStringLiteral("815Moved"), QStringLiteral("Moved"), QStringLiteral("OLD")));
+    QVERIFY(m_server.exec(QStringLiteral("REPLACE INTO KlangfeldWriters SELECT id, '192.0.2.7' FROM Klangfeld")));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+        "^The update of the own row was refused by the board: board: this row belongs to another address$")));
+    runCycle();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("refused")));
+    runCycle();
+    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Moved'")), QStringLiteral("OLD"));
 }
 
 QTEST_MAIN(TestExchange)
