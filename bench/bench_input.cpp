@@ -4,8 +4,9 @@
 // The whole program under one input from outside, in a config folder of its
 // own: peak and final resident memory, the longest the event loop kept a
 // 10 ms timer waiting (what the window answers within) during start-up and
-// while running, and how long quitting takes.
-//   bench_input floor|normal|script|preferences [seconds]
+// while running, and how long quitting takes, counted from the moment the
+// quit was due (a handler that holds the event loop delays it).
+//   bench_input floor|normal|script|preferences [milliseconds until quitting]
 // floor: a bare window and nothing else; normal: short script answers and a
 // written preferences file; script: title and artist scripts answering
 // 1,000,000 characters each; preferences: a preferences file of 1 MiB of
@@ -70,7 +71,7 @@ bool prepare(const QString &config, const QByteArray &input)
 int main(int argc, char **argv)
 {
     const QByteArray input = argc > 1 ? QByteArray(argv[1]) : QByteArray("normal");
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
+    const int runMs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8000;
     QTemporaryDir config;
     if (!config.isValid() || !prepare(config.path(), input))
         return 1;
@@ -103,17 +104,15 @@ int main(int argc, char **argv)
     sinceLastFire.start();
     probe.start(10);
 
-    QElapsedTimer quitting;
-    QTimer::singleShot(seconds * 1000, [&] {
+    QTimer::singleShot(runMs, Qt::PreciseTimer, [&] {
         probe.stop();
         std::printf("%-12s peak %6.1f MB   after %6.1f MB   longest stall at start %5lld ms, running %5lld ms",
             input.constData(), double(statusKiB("VmHWM:")) / 1024, double(statusKiB("VmRSS:")) / 1024,
             longestStallAtStartMs, longestStallMs);
-        quitting.start();
         QApplication::quit();
     });
     QApplication::exec();
     program.reset();
-    std::printf("   quitting %6lld ms\n", quitting.elapsed());
+    std::printf("   quitting %6lld ms\n", sinceStart.elapsed() - runMs);
     return 0;
 }

@@ -63,6 +63,8 @@ kill $program
 wait $program 2>/dev/null || true
 
 echo "== input from outside, on Xvfb"
-for input in floor normal script preferences; do
-    xvfb-run -a -s '-screen 0 1280x1024x24' "$build/bin/bench_input" "$input" 8 2>&1 | grep -v XDG_RUNTIME_DIR
+for run in "floor 8000" "normal 8000" "script 8000" "preferences 8000" "script 3500"; do
+    # The last one quits during the first track tick, which comes after 3 s.
+    # shellcheck disable=SC2086
+    xvfb-run -a -s '-screen 0 1280x1024x24' "$build/bin/bench_input" $run 2>&1 | grep -v XDG_RUNTIME_DIR
 done
