@@ -192,7 +192,7 @@ public:
         return Awaiter { this };
     }
 
-    void abandon() override {}
+    void abandon() override { }
 
 private:
     void timeUp() override;

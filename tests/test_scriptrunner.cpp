@@ -193,8 +193,8 @@ void TestScriptRunner::outputIsCapped_data()
 
     QTest::newRow("endless") << QByteArray("yes") << QByteArray("y\ny\n");
     QTest::newRow("five megabytes") << QByteArray("head -c 5000000 /dev/zero | tr '\\0' a") << QByteArray("aaaa");
-    QTest::newRow("four bytes a character") << QByteArray("yes '\xf0\x9f\x8e\xa7' | tr -d '\\n'")
-                                            << QByteArray("\xf0\x9f\x8e\xa7\xf0\x9f\x8e\xa7");
+    QTest::newRow("four bytes a character")
+        << QByteArray("yes '\xf0\x9f\x8e\xa7' | tr -d '\\n'") << QByteArray("\xf0\x9f\x8e\xa7\xf0\x9f\x8e\xa7");
 }
 
 void TestScriptRunner::outputIsCapped()
