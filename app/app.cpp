@@ -16,6 +16,9 @@
 platform::Task<> App::Open()
 {
     const auto loaded = co_await preferences::load(mdlGlobal);
+    if (loaded == preferences::LoadResult::Interrupted)
+        co_return;
+    m_settingsInForce = true;
     if (platform::quitting())
         co_return;
     if (loaded == preferences::LoadResult::CannotOpen) {
@@ -37,7 +40,8 @@ platform::Task<> App::Open()
 
 void App::Close()
 {
-    EinstellungenSpeichern();
+    if (m_settingsInForce)
+        EinstellungenSpeichern();
 }
 
 bool App::EinstellungenSpeichern()

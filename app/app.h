@@ -17,6 +17,8 @@ public:
     // settings window), then leaves a hidden settings window and applies the
     // language.
     platform::Task<> Open();
+    // Saves the settings, unless quitting cut their load short: the file
+    // then stays as it was.
     void Close();
 
     // Writes the preferences file from the program-wide variables; a failure
@@ -24,4 +26,7 @@ public:
     bool EinstellungenSpeichern();
     // A uniformly distributed random integer from 0 to n, both included.
     qint32 Zufallszahl(qint32 n);
+
+private:
+    bool m_settingsInForce = false;
 };

@@ -68,6 +68,22 @@ const std::array<Key, 11> &keys()
     return table;
 }
 
+// Every key is this long; a shorter line is ignored.
+constexpr qsizetype keyLength = 2;
+
+// The line that starts at position, which then moves past its line end.
+QStringView nextLine(QStringView text, qsizetype &position)
+{
+    qsizetype end = position;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    const QStringView line = text.sliced(position, end - position);
+    position = end + 1;
+    if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
+        ++position;
+    return line;
+}
+
 QString withoutFirst(QString line, const QString &prefix)
 {
     const qsizetype at = line.indexOf(prefix, 0, Qt::CaseInsensitive);
@@ -107,17 +123,6 @@ QByteArray serialize(const GlobalState &state)
     return text.toUtf8();
 }
 
-QStringList splitLines(const QByteArray &contents)
-{
-    QString text = QString::fromUtf8(contents);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 void applyLine(GlobalState &state, const QString &line)
 {
     const QString key = line.left(2);
@@ -145,14 +150,21 @@ platform::Task<LoadResult> load(GlobalState &state)
             qUtf8Printable(file.errorString()));
         co_return LoadResult::CannotOpen;
     }
-    const QStringList lines = splitLines(file.read(maximumFileSize));
+    const QString text = QString::fromUtf8(file.read(maximumFileSize));
     file.close();
-    for (const QString &line : lines) {
-        applyLine(state, line);
+    GlobalState loaded = state;
+    qsizetype position = 0;
+    while (position < text.size()) {
+        const QStringView line = nextLine(text, position);
+        // A file of line ends alone costs no pass of the event loop per line.
+        if (line.size() < keyLength)
+            continue;
+        applyLine(loaded, line.toString());
         const bool resumed = co_await platform::yieldToEventLoop();
         if (!resumed)
-            break;
+            co_return LoadResult::Interrupted;
     }
+    state = loaded;
     qCDebug(lcSettings, "preferences loaded from %s", qUtf8Printable(path));
     co_return LoadResult::Loaded;
 }

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 // The preferences file "Klangfeld Einstellungen": eleven lines "#0" to "#A",
 // key, blank, value, each ended by one carriage return, UTF-8.
@@ -21,19 +20,20 @@ QString filePath();
 
 QByteArray serialize(const GlobalState &state);
 
-// Splits on carriage returns, line feeds and CR LF pairs.
-QStringList splitLines(const QByteArray &contents);
-
 // Applies one line: the first two characters are the key; the first key of
 // "#0" … "#A" equal to it wins; the first "key + blank" is removed and the rest
 // stored. Lines of other keys are ignored.
 void applyLine(GlobalState &state, const QString &line);
 
-enum class LoadResult { Loaded, CannotOpen, NoFolder };
+enum class LoadResult { Loaded, CannotOpen, NoFolder, Interrupted };
 
-// Reads the file line by line, letting the event loop run after each line.
-// Only a regular file (or a link to one) is read: anything else at the path
-// is reported and counts as a file that cannot be opened.
+// Reads the first MiB of the file line by line (lines end at a carriage
+// return, a line feed or a CR LF pair), letting the event loop run after each
+// line long enough to hold a key. The lines go into a copy that replaces the
+// state only once all are read: a load that quitting cut short (Interrupted)
+// leaves the state as it was. Only a regular file (or a link to one) is read:
+// anything else at the path is reported and counts as a file that cannot be
+// opened.
 platform::Task<LoadResult> load(GlobalState &state);
 
 void applyFirstRunValues(GlobalState &state, qint32 listenerNumber);

@@ -7,7 +7,9 @@
 # real mpv (mpv-mpris) on a private D-Bus session, 3. the in-process MPRIS
 # source against the shipped scripts, with mpv on a private D-Bus session,
 # 4. a looping star movie, 5. the program's resident memory after a minute of
-# ticking with a new track on every tick.
+# ticking with a new track on every tick, 6. the whole program under hostile
+# input (script answers of a million characters, a preferences file of 1 MiB
+# of line ends) beside a bare window, on Xvfb.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
@@ -59,3 +61,10 @@ sleep 60
 echo "after 64 s: $(grep VmRSS /proc/$program/status)"
 kill $program
 wait $program 2>/dev/null || true
+
+echo "== input from outside, on Xvfb"
+for run in "floor 8000" "normal 8000" "script 8000" "preferences 8000" "script 3500"; do
+    # The last one quits during the first track tick, which comes after 3 s.
+    # shellcheck disable=SC2086
+    xvfb-run -a -s '-screen 0 1280x1024x24' "$build/bin/bench_input" $run 2>&1 | grep -v XDG_RUNTIME_DIR
+done

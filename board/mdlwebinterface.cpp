@@ -30,6 +30,31 @@ namespace {
 BoardView *installedView = nullptr;
 bool cycleRunning = false;
 
+// The settings a cycle publishes under, taken at its start: a settings window
+// accepted while the cycle waits on the server changes the next cycle, never
+// half of this one (a count under one pid and a write under another).
+struct ListenerSettings
+{
+    qint32 ID = 0;
+    QString nick;
+    QString ort;
+    QString land;
+    QString aimnick;
+};
+ListenerSettings cycleSettings;
+
+ListenerSettings currentSettings()
+{
+    return { mdlGlobal.ID, mdlGlobal.SeeModeNick, mdlGlobal.SeeModeOrt, mdlGlobal.SeeModeLand,
+        mdlGlobal.SeeModeAIMNick };
+}
+
+// The cycle's settings while one runs, else the current ones.
+ListenerSettings settingsInForce()
+{
+    return cycleRunning ? cycleSettings : currentSettings();
+}
+
 const QString connectFailureNotice = QStringLiteral("board connect failure");
 // A row locked by anyone makes one statement fail after this long instead of
 // holding the cycle until the read time-out; the board's defences end a
@@ -101,8 +126,9 @@ void showListener(const platform::Record &record)
 
 QStringList ownRowValues()
 {
-    return { ownPid(), mdlGlobal.SeeModeNick, mdlGlobal.SeeModeOrt, mdlGlobal.SeeModeLand, mdlGlobal.SeeModeAIMNick,
-        mdlGlobal.CurInterpret, mdlGlobal.CurSong };
+    const ListenerSettings settings = settingsInForce();
+    return { ownPid(), settings.nick, settings.ort, settings.land, settings.aimnick, mdlGlobal.CurInterpret,
+        mdlGlobal.CurSong };
 }
 
 // The insert or update of the own row, from the escaped pid, nick, city,
@@ -176,6 +202,7 @@ platform::Task<> exchangeCycle()
     if (cycleRunning)
         co_return;
     cycleRunning = true;
+    cycleSettings = currentSettings();
     co_await runCycle();
     cycleRunning = false;
 }
@@ -316,7 +343,8 @@ platform::Task<qint32> countEntries(const QString &pidArgument)
 
 QString ownPid()
 {
-    return QString::number(mdlGlobal.ID) + mdlGlobal.SeeModeNick;
+    const ListenerSettings settings = settingsInForce();
+    return QString::number(settings.ID) + settings.nick;
 }
 
 } // namespace mdlWebInterface

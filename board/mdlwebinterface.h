@@ -36,7 +36,8 @@ platform::Task<qint32> countEntries(const QString &pid);
 // One exchange cycle of the main window's timer: with the listening mode on,
 // publishes the own track, purges stale rows and shows another listener;
 // with it off, empties the board labels and touches no database. A cycle
-// that comes while one is still running is skipped.
+// that comes while one is still running is skipped. A cycle publishes under
+// the settings in force at its start.
 platform::Task<> exchangeCycle();
 // Whether a cycle is under way (suspended in one of its waits).
 bool exchangeCycleRunning();
@@ -54,7 +55,8 @@ platform::Task<qint32> randomWalk(qint32 maxSteps, qint32 recordCount);
 // goes past them less than once in 10^9 cycles.
 qint32 listenerRowLimit(qint32 maxSteps);
 
-// The listener identity: the decimal ID immediately followed by the nick.
+// The listener identity: the decimal ID immediately followed by the nick, as
+// the running cycle took them at its start.
 QString ownPid();
 
 } // namespace mdlWebInterface

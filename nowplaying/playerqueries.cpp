@@ -50,6 +50,10 @@ void reportChosenPlayer(const QString &name)
         qCDebug(lcNowPlaying, "following the MPRIS player %s", qUtf8Printable(name));
 }
 
+// An answer is cut one character past what is ever shown: one that long is
+// still too long to show, and a flood costs no more than that.
+const platform::ScriptLimits answerLimits { .maximumCharacters = displayLimit + 1 };
+
 // How long the first tick waits for the players that run at start.
 constexpr std::chrono::milliseconds scanDeadline = 2s;
 
@@ -88,7 +92,7 @@ platform::Task<QString> runScriptByNumber(int number, const QList<platform::Vari
     const QString path = scriptPath(number);
     if (path.isEmpty())
         co_return co_await builtInAnswer(number);
-    co_return co_await platform::runScript(path, arguments);
+    co_return co_await platform::runScript(path, arguments, answerLimits);
 }
 
 QChar displayCharacter(char32_t codePoint)

@@ -17,6 +17,9 @@ inline constexpr int interpretScriptNumber = 168;
 inline constexpr int ratingScriptNumber = 169;
 inline constexpr int songScriptNumber = 170;
 
+// A title or artist this long or longer is never put into the labels.
+inline constexpr qsizetype displayLimit = 32000;
+
 // <config>/klangfeld/scripts: the user's own scripts.
 QString userScriptFolder();
 // The user's file that answers for a script number; empty when there is

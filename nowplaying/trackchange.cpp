@@ -14,9 +14,6 @@ namespace {
 
 TrackView *installedView = nullptr;
 
-// Texts this long are never put into the labels.
-constexpr qsizetype displayLimit = 32000;
-
 platform::Task<> showTrack(const QString &title, const QString &artist)
 {
     if (TrackView *view = trackView()) {

@@ -4,9 +4,11 @@
 #include "platform/async.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QPointer>
+#include <QTimerEvent>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,45 @@ namespace {
 
 bool quitFlag = false;
 std::vector<detail::Suspension *> suspended;
+
+// The timers of the waits, all on one object that lives as long as the
+// application: a resumed coroutine never deletes the object whose event
+// resumed it.
+class WaitTimers final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    int start(detail::Suspension *wait, std::chrono::milliseconds delay)
+    {
+        const int timer = startTimer(delay, Qt::PreciseTimer);
+        if (timer)
+            m_waits.emplace(timer, wait);
+        return timer;
+    }
+
+    void stop(int timer)
+    {
+        killTimer(timer);
+        m_waits.erase(timer);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        const auto found = m_waits.find(event->timerId());
+        if (found == m_waits.end())
+            return;
+        detail::Suspension *wait = found->second;
+        stop(event->timerId());
+        wait->timerFired();
+    }
+
+private:
+    std::unordered_map<int, detail::Suspension *> m_waits;
+};
+
+QPointer<WaitTimers> waitTimers;
 
 } // namespace
 
@@ -36,15 +77,18 @@ void endAllWaits()
 
 Task<bool> yieldToEventLoop()
 {
-    Promise<bool> nextPass(-1ms);
-    nextPass.resolve(true);
-    co_return (co_await nextPass).value_or(false);
+    // A variable of the frame: GCC 12 copies what a co_await expression
+    // awaits, and a registered wait must stay where it is.
+    detail::NextPass nextPass;
+    const bool passed = co_await nextPass;
+    co_return passed;
 }
 
 namespace detail {
 
 Suspension::~Suspension()
 {
+    stopTimer();
     if (m_registered)
         suspended.erase(std::find(suspended.begin(), suspended.end(), this));
 }
@@ -61,26 +105,62 @@ void Suspension::resumeWaiter()
     if (!m_waiter || m_resumed)
         return;
     m_resumed = true;
+    stopTimer();
     if (m_registered) {
         suspended.erase(std::find(suspended.begin(), suspended.end(), this));
         m_registered = false;
     }
+    // The coroutine may end the wait itself: nothing of it is touched after.
     m_waiter.resume();
 }
 
-void Suspension::settle(const std::shared_ptr<Suspension> &self)
+void Suspension::timerFired()
 {
-    m_settled = true;
-    runLater(0ms, [weak = std::weak_ptr(self)] {
-        if (const auto wait = weak.lock())
-            wait->resumeWaiter();
-    });
+    m_timer = 0;
+    timeUp();
 }
 
-void runLater(std::chrono::milliseconds delay, std::function<void()> job)
+void Suspension::settle()
 {
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QTimer::singleShot(delay, application, std::move(job));
+    m_settled = true;
+    stopTimer();
+    if (m_waiter && !m_resumed)
+        startTimer(0ms);
+}
+
+void Suspension::startTimer(std::chrono::milliseconds delay)
+{
+    stopTimer();
+    if (!QCoreApplication::instance())
+        return;
+    if (!waitTimers)
+        waitTimers = new WaitTimers(QCoreApplication::instance());
+    m_timer = waitTimers->start(this, delay);
+}
+
+void Suspension::stopTimer()
+{
+    if (m_timer && waitTimers)
+        waitTimers->stop(m_timer);
+    m_timer = 0;
+}
+
+bool NextPass::endsAtOnce()
+{
+    // Without an application no pass would ever come.
+    return quitting() || !QCoreApplication::instance();
+}
+
+void NextPass::wait(std::coroutine_handle<> waiter)
+{
+    suspend(waiter);
+    startTimer(0ms);
+}
+
+void NextPass::timeUp()
+{
+    m_passed = true;
+    resumeWaiter();
 }
 
 void postToMainThread(std::function<void()> job)

@@ -37,7 +37,9 @@ using namespace std::chrono_literals;
 namespace detail {
 
 // One suspended coroutine, resumed exactly once: by its value, its deadline
-// or the program quitting, whichever comes first.
+// or the program quitting, whichever comes first. Its timer (a deadline, or
+// the pass that resumes it) goes with it: nothing of a wait stays queued once
+// its coroutine went on.
 class Suspension
 {
 public:
@@ -52,44 +54,59 @@ public:
     void resumeWaiter();
     // Ends the wait without a value (deadline, quitting).
     virtual void abandon() = 0;
+    // Called once its timer fired; the timer is gone.
+    void timerFired();
 
 protected:
-    // The waiter is resumed from the event loop, never from inside the
-    // signal or call that settled the wait: it may delete that sender.
-    void settle(const std::shared_ptr<Suspension> &self);
+    virtual void timeUp() = 0;
+    // The waiter is resumed at the next pass of the event loop, never from
+    // inside the signal or call that settled the wait: it may delete that
+    // sender.
+    void settle();
+    void startTimer(std::chrono::milliseconds delay);
 
 private:
+    void stopTimer();
+
     std::coroutine_handle<> m_waiter;
+    int m_timer = 0;
     bool m_settled = false;
     bool m_resumed = false;
     bool m_registered = false;
 };
 
-template<typename T> class State final : public Suspension, public std::enable_shared_from_this<State<T>>
+template<typename T> class State final : public Suspension
 {
 public:
+    void expireAfter(std::chrono::milliseconds deadline) { startTimer(deadline); }
     void resolve(T value)
     {
         if (settled())
             return;
         m_value = std::move(value);
-        settle(this->shared_from_this());
+        settle();
     }
     void abandon() override
     {
         if (settled())
             return;
         m_value.reset();
-        settle(this->shared_from_this());
+        settle();
     }
     std::optional<T> take() { return quitting() ? std::nullopt : std::move(m_value); }
 
 private:
+    void timeUp() override
+    {
+        if (settled())
+            resumeWaiter();
+        else
+            abandon();
+    }
+
     std::optional<T> m_value;
 };
 
-// Runs the job on the main thread's event loop after the delay; main thread only.
-void runLater(std::chrono::milliseconds delay, std::function<void()> job);
 // Runs the job on the main thread's event loop; from any thread.
 void postToMainThread(std::function<void()> job);
 
@@ -105,12 +122,8 @@ public:
     explicit Promise(std::chrono::milliseconds deadline)
         : m_state(std::make_shared<detail::State<T>>())
     {
-        if (deadline < 0ms)
-            return;
-        detail::runLater(deadline, [weak = std::weak_ptr(m_state)] {
-            if (const auto state = weak.lock())
-                state->abandon();
-        });
+        if (deadline >= 0ms)
+            m_state->expireAfter(deadline);
     }
 
     void resolve(T value) const { m_state->resolve(std::move(value)); }
@@ -156,6 +169,40 @@ public:
 private:
     std::shared_ptr<detail::State<T>> m_state;
 };
+
+namespace detail {
+
+// One pass of the event loop, awaited: a 0 ms timer of its own resumes the
+// coroutine, so timers, input and posted events all run first.
+class NextPass final : public Suspension
+{
+public:
+    NextPass() = default;
+
+    auto operator co_await() noexcept
+    {
+        struct Awaiter
+        {
+            NextPass *nextPass;
+            bool await_ready() const noexcept { return nextPass->endsAtOnce(); }
+            void await_suspend(std::coroutine_handle<> waiter) { nextPass->wait(waiter); }
+            // False when the wait ended because the program quits.
+            bool await_resume() const noexcept { return nextPass->m_passed; }
+        };
+        return Awaiter { this };
+    }
+
+    void abandon() override { }
+
+private:
+    void timeUp() override;
+    static bool endsAtOnce();
+    void wait(std::coroutine_handle<> waiter);
+
+    bool m_passed = false;
+};
+
+} // namespace detail
 
 // One pass of the event loop: other handlers run, then the coroutine goes
 // on. False when the program is quitting.

@@ -42,6 +42,22 @@ QByteArray withoutTrailingLineEnd(QByteArray output)
     return output;
 }
 
+// At most this many characters from the start of the text.
+QString leftCharacters(const QString &text, qsizetype characters)
+{
+    qsizetype end = 0;
+    for (qsizetype counted = 0; end < text.size() && counted < characters; ++counted)
+        end += QChar::isHighSurrogate(text[end].unicode()) && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
+// UTF-8 takes at most four bytes a character (an invalid byte becomes one),
+// and a line end of up to two bytes is taken off.
+qsizetype bytesForCharacters(qsizetype characters)
+{
+    return 4 * characters + 2;
+}
+
 // A killed script is reported finished at once; this much longer is waited
 // for a process the kernel holds on to.
 constexpr std::chrono::milliseconds afterKillGrace = 500ms;
@@ -95,7 +111,7 @@ public:
             co_return QString();
         }
         collectOutput();
-        co_return QString::fromUtf8(withoutTrailingLineEnd(m_output));
+        co_return leftCharacters(QString::fromUtf8(withoutTrailingLineEnd(m_output)), m_limits.maximumCharacters);
     }
 
 private:
@@ -111,7 +127,7 @@ private:
 
     void collectOutput()
     {
-        const qsizetype room = m_limits.maximumOutputBytes - m_output.size();
+        const qsizetype room = bytesForCharacters(m_limits.maximumCharacters) - m_output.size();
         if (room > 0)
             m_output += m_process.read(room);
         if (m_process.bytesAvailable() > 0) {

@@ -16,8 +16,9 @@ namespace platform {
 struct ScriptLimits
 {
     std::chrono::milliseconds deadline { 2000 };
-    // Standard output beyond this is dropped and the program is stopped.
-    qsizetype maximumOutputBytes = 1024 * 1024;
+    // The answer keeps at most this many characters (code points); standard
+    // output beyond what holds them is never read, and the program is stopped.
+    qsizetype maximumCharacters = 256 * 1024;
 };
 
 // Runs program directly (no shell; each argument one argv entry) in a process

@@ -59,6 +59,7 @@ private slots:
     void failingListenerQueryEmptiesLabels();
     void failedConnectLeavesLabelsAndClosesNothingOpen();
     void cycleIsSkippedWhileOneRuns();
+    void cyclePublishesUnderTheSettingsAtItsStart();
     void mainWindowClosedDuringACycle();
     void cyclesGoOnWhileTheSettingsWindowIsOpen();
     void unattendedCopyIsBackAfterAnOutage();
@@ -686,6 +687,24 @@ void TestExchange::cycleIsSkippedWhileOneRuns()
     QCOMPARE(m_server.connectionAttempts(), attempts + 1);
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
+}
+
+// Settings accepted while a cycle waits (here on the version news) are for the
+// next cycle: this one counts and writes its own row as it began.
+void TestExchange::cyclePublishesUnderTheSettingsAtItsStart()
+{
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
+    m_whileMessageOpen = [] {
+        mdlGlobal.ID = 7;
+        mdlGlobal.SeeModeNick = QStringLiteral("Bea");
+        mdlGlobal.SeeModeOrt = QStringLiteral("Wien");
+    };
+    runCycle();
+    QCOMPARE(pids(), (QStringList { QStringLiteral("7Bea"), QStringLiteral("815Anna") }));
+    QCOMPARE(m_server.value(QStringLiteral("SELECT ort FROM Klangfeld WHERE pid = '815Anna'")), QStringLiteral("Bonn"));
+    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '7Bea'")), QStringLiteral("HELP"));
 }
 
 // The main window goes while the version news is open; the cycle finishes

@@ -202,7 +202,7 @@ void TestLanguage::startUpAppliesTheLanguageThenEmptiesTheBoardLabels()
     QVERIFY2(preferences::save(stored, &error), qPrintable(error));
     mdlGlobal = {};
 
-    m_app->Open();
+    QCoro::waitFor(m_app->Open());
     QVERIFY(frmSettings()->isHidden());
     QCOMPARE(frmSettings()->windowTitle(), u"Klangfeld - Settings"_s);
     QCOMPARE(frmSettings()->cmdSave->text(), u"OK"_s);

@@ -357,6 +357,9 @@ void TestNowPlaying::overlongTextsAreStoredButNotShown_data()
     QTest::newRow("32000 title") << 32000 << 5 << false;
     QTest::newRow("31999 artist") << 5 << 31999 << true;
     QTest::newRow("32000 artist") << 5 << 32000 << false;
+    // Cut where it enters, one character past what is ever shown.
+    QTest::newRow("a million title") << 1000000 << 5 << false;
+    QTest::newRow("a million artist") << 5 << 1000000 << false;
 }
 
 void TestNowPlaying::overlongTextsAreStoredButNotShown()
@@ -371,8 +374,9 @@ void TestNowPlaying::overlongTextsAreStoredButNotShown()
 
     QCoro::waitFor(MakeTitel());
 
-    QCOMPARE(mdlGlobal.CurSong, QString(titleLength, QLatin1Char('T')));
-    QCOMPARE(mdlGlobal.CurInterpret, QString(artistLength, QLatin1Char('A')));
+    const int kept = 32001;
+    QCOMPARE(mdlGlobal.CurSong, QString(std::min(titleLength, kept), QLatin1Char('T')));
+    QCOMPARE(mdlGlobal.CurInterpret, QString(std::min(artistLength, kept), QLatin1Char('A')));
     QCOMPARE(mdlGlobal.LastSong, mdlGlobal.CurInterpret + QStringLiteral(" - ") + mdlGlobal.CurSong);
     QCOMPARE(window->lblAnzeige01->text() != QStringLiteral("before"), shown);
     QCOMPARE(window->lblAnzeige02->text() != QStringLiteral("before"), shown);

@@ -39,6 +39,19 @@ QProcessEnvironment withoutDisplay()
     return environment;
 }
 
+// Whether the process has its handler for the signal in place.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
 QByteArray versionLine()
 {
     return QByteArray("klangfeld ") + QByteArray::number(klangfeld::version::major) + '.'
@@ -56,6 +69,7 @@ private slots:
     void signalsQuitTheOrderlyWay();
     void quittingOnAFullDiskKeepsTheFile();
     void scriptsCannotReachTheQuitSignal();
+    void quittingWhileLoadingKeepsTheFile();
     void answersWithoutADisplay_data();
     void answersWithoutADisplay();
     void qtOptionsStillStartTheProgram_data();
@@ -172,6 +186,35 @@ void TestProgram::scriptsCannotReachTheQuitSignal()
     ::kill(program.processId(), SIGTERM);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestProgram::quittingWhileLoadingKeepsTheFile()
+{
+    QTemporaryDir config;
+    const QString path = config.filePath(QStringLiteral("Klangfeld Einstellungen"));
+    // A MiB of lines that each hold a key: the load takes a pass of the event
+    // loop per line, long enough to be cut short.
+    QByteArray contents = savedAtFirstRun;
+    while (contents.size() + 3 <= 1024 * 1024)
+        contents += "#6\r";
+    QVERIFY(writeFile(path, contents));
+
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("KLANGFELD_BINARY"));
+    QVERIFY(program.waitForStarted());
+    // The handler is put in place right before the load begins.
+    QDeadlineTimer deadline(20000);
+    while (!catchesSignal(program.processId(), SIGTERM) && !deadline.hasExpired())
+        QThread::msleep(5);
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(readFile(path) == contents);
 }
 
 void TestProgram::answersWithoutADisplay_data()

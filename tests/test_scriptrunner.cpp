@@ -193,6 +193,8 @@ void TestScriptRunner::outputIsCapped_data()
 
     QTest::newRow("endless") << QByteArray("yes") << QByteArray("y\ny\n");
     QTest::newRow("five megabytes") << QByteArray("head -c 5000000 /dev/zero | tr '\\0' a") << QByteArray("aaaa");
+    QTest::newRow("four bytes a character")
+        << QByteArray("yes '\xf0\x9f\x8e\xa7' | tr -d '\\n'") << QByteArray("\xf0\x9f\x8e\xa7\xf0\x9f\x8e\xa7");
 }
 
 void TestScriptRunner::outputIsCapped()
@@ -202,9 +204,8 @@ void TestScriptRunner::outputIsCapped()
     const platform::ScriptLimits limits;
 
     const QString answer = run(script(body), {}, limits);
-    QVERIFY(answer.startsWith(QString::fromLatin1(start)));
-    QVERIFY(answer.size() <= limits.maximumOutputBytes);
-    QVERIFY(answer.size() >= limits.maximumOutputBytes - 1);
+    QVERIFY(answer.startsWith(QString::fromUtf8(start)));
+    QCOMPARE(answer.toUcs4().size(), limits.maximumCharacters);
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

@@ -121,6 +121,15 @@ private:
     std::unique_ptr<App> m_app;
 };
 
+// The settings window, once it has filled its controls (it lets the event
+// loop run while it does).
+FrmSettings *filledSettingsWindow()
+{
+    FrmSettings *window = frmSettings();
+    QCoro::waitFor(window->untilFilled());
+    return window;
+}
+
 void TestSettingsWindow::initTestCase()
 {
     installWindowCaptions();
@@ -153,7 +162,7 @@ void TestSettingsWindow::endSettingsWindow()
 
 FrmSettings *TestSettingsWindow::shownSettingsWindow()
 {
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     window->show();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
@@ -309,7 +318,7 @@ void TestSettingsWindow::openFillsTheControls()
     mdlGlobal.SeeModeLand = u"Österreich"_s;
     mdlGlobal.SeeModeAIMNick = u"anna"_s;
     mdlGlobal.Sprache = u"Deutsch"_s;
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     QCOMPARE(frmSettings(), window);
 
     QCOMPARE(window->lblID->text(), u"(42)"_s);
@@ -410,7 +419,7 @@ void TestSettingsWindow::swatchThenAcceptStoresTheColour()
 {
     QFETCH(QString, swatch);
     QFETCH(platform::Color, colour);
-    QPointer<FrmSettings> window = frmSettings();
+    QPointer<FrmSettings> window = filledSettingsWindow();
     auto *rectangle = window->findChild<platform::Rectangle *>(swatch);
     QTest::mouseClick(rectangle, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(sampleColour(window), colour);
@@ -429,7 +438,7 @@ void TestSettingsWindow::swatchThenAcceptStoresTheColour()
     mdlGlobal = {};
     QCOMPARE(QCoro::waitFor(preferences::load(mdlGlobal)), preferences::LoadResult::Loaded);
     QCOMPARE(platform::variantToColor(mdlGlobal.Schriftfarbe), colour);
-    QCOMPARE(sampleColour(frmSettings()), colour);
+    QCOMPARE(sampleColour(filledSettingsWindow()), colour);
 }
 
 void TestSettingsWindow::returnInTheSizeBoxKeepsItsEntries()
@@ -483,7 +492,7 @@ void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
 void TestSettingsWindow::acceptWritesEveryValueBack()
 {
     mdlGlobal.Sprache = u"German"_s; // matches no entry
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     QCOMPARE(window->cboSprache->currentText(), u"English"_s);
     window->chkAllowSeeMode->setChecked(true);
     window->txtNick->setText(u" Anna "_s);
@@ -548,7 +557,7 @@ void TestSettingsWindow::nickRule()
 void TestSettingsWindow::refusedAcceptThenDiscardKeepsTheNewSettings()
 {
     mdlGlobal.Sprache = u"Deutsch"_s;
-    QPointer<FrmSettings> window = frmSettings();
+    QPointer<FrmSettings> window = filledSettingsWindow();
     window->chkAllowSeeMode->setChecked(true);
     window->txtNick->clear();
     window->txtOrt->setText(u"Bonn"_s);
@@ -597,7 +606,7 @@ void TestSettingsWindow::discardThenReopenShowsStoredSettings()
         window->cmdCancel->click();
     QVERIFY(window->isHidden());
     QCOMPARE(mdlGlobal.SeeModeNick, u"Anna"_s);
-    FrmSettings *reopened = frmSettings();
+    FrmSettings *reopened = filledSettingsWindow();
     QVERIFY(reopened != window);
     QCOMPARE(reopened->txtNick->text(), u"Anna"_s);
     QCOMPARE(reopened->cboFontSize->currentText(), u"55"_s);
@@ -609,7 +618,7 @@ void TestSettingsWindow::discardThenReopenShowsStoredSettings()
 
 void TestSettingsWindow::messengerLinkFollowsTheScreenName()
 {
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     window->txtAIM->setText(u"a b&c"_s);
     QCOMPARE(
         window->lblAIMUrl->text(), u"aim:goim?screenname=a b&c&&message=Hi...+Ich+habe+dich+bei+Klangfeld+gesehen."_s);
