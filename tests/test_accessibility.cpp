@@ -24,6 +24,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The settings window, once it has filled its controls (it lets the event
+// loop run while it does).
+FrmSettings *filledSettingsWindow()
+{
+    FrmSettings *window = frmSettings();
+    QCoro::waitFor(window->untilFilled());
+    return window;
+}
+
 // What a screen reader says for a control. Qt names a combo box by its value
 // on X11 and Wayland and gives its label as the relation a screen reader
 // reads; elsewhere the combo box's name is that label too.
@@ -135,7 +144,7 @@ void TestAccessibility::cleanup()
 
 FrmSettings *TestAccessibility::shownSettingsWindow()
 {
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     window->show();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
@@ -197,7 +206,7 @@ void TestAccessibility::spokenNames()
     QFETCH(QString, control);
     QFETCH(QString, name);
     mdlGlobal.Sprache = openedIn;
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     mdlGlobal.Sprache = switchedTo;
     MultiLanSet();
     QCOMPARE(spokenName(window->findChild<QWidget *>(control)), name);
@@ -243,7 +252,7 @@ void TestAccessibility::typefaceFollowsTheKeys()
     QFETCH(QList<Qt::Key>, keys);
     QFETCH(int, row);
     mdlGlobal.Schriftart = u"Stored Face"_s;
-    FrmSettings *window = frmSettings();
+    FrmSettings *window = filledSettingsWindow();
     QListWidget *list = window->lstSchriftartenliste;
     QVERIFY(list->count() > 2);
     list->insertItem(0, u"Foo.Bar"_s);
