@@ -119,14 +119,15 @@ grep -q '^MimeType=' "$desktop_file" 2>/dev/null && fail "the desktop entry decl
 # X11 docks tie a window to its launcher by the class of WM_CLASS, which the
 # desktop entry names in StartupWMClass. The installed program on a display of
 # its own, on its first run, with its window's class read back.
+# A first start on a fresh machine may first build the font cache.
 startup_wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file" 2>/dev/null)
 if [ -z "$startup_wm_class" ]; then
     fail "the desktop entry has no StartupWMClass"
 else
     mkdir "$root/config"
-    wm_class=$(XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24' \
+    wm_class=$(XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24' \
         bash -c '"$1" & program=$!
-            for _ in $(seq 200); do
+            for _ in $(seq 600); do
                 window=$(xwininfo -root -tree | awk "/\"Klangfeld - /{ print \$1; exit }")
                 [ -n "$window" ] && break
                 sleep 0.1
