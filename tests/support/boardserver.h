@@ -84,6 +84,21 @@ public:
         return all.isEmpty() || all.first().isEmpty() ? QString() : all.first().first();
     }
 
+    // How many prepared XA transactions the server holds, or -1 when it
+    // cannot tell.
+    int preparedXaTransactions()
+    {
+        QSqlQuery query(m_admin);
+        if (!query.exec(QStringLiteral("XA RECOVER"))) {
+            m_lastError = query.lastError().text();
+            return -1;
+        }
+        int count = 0;
+        while (query.next())
+            ++count;
+        return count;
+    }
+
     bool clearTables()
     {
         return exec(QStringLiteral("DELETE FROM Klangfeld")) && exec(QStringLiteral("DELETE FROM ProjektVersionen"));
