@@ -408,8 +408,8 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
 -- this server a session of the account is ended, and its transaction
 -- rolled back, when it
 --   * sits idle for session_idle_seconds (a login kept to fill the
---     server's connections; a copy that shows the version news while
---     connected loses that one cycle),
+--     server's connections; a copy never waits for its user while
+--     connected),
 --   * runs one statement for statement_seconds (SLEEP, BENCHMARK, a huge
 --     join; the session may have lifted its MAX_STATEMENT_TIME),
 --   * keeps a transaction open while idle for a second, or for

@@ -14,8 +14,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-
 // The throwaway MariaDB server that the CTest fixture starts, in the folder
 // named by KLANGFELD_TEST_DB_DIR: the program's account over 127.0.0.1, and
 // root through the socket for setting up and looking in.
@@ -144,20 +142,16 @@ private:
     QString m_lastError;
 };
 
-// Keeps the texts of the message boxes instead of showing them; whileOpen
-// runs where a real box would let other events in.
+// Keeps the texts of the message boxes instead of showing them.
 class RecordedMessageBoxes : public platform::MessageBoxes
 {
 public:
-    explicit RecordedMessageBoxes(QStringList *texts, std::function<void()> *whileOpen = nullptr)
+    explicit RecordedMessageBoxes(QStringList *texts)
         : m_texts(texts)
-        , m_whileOpen(whileOpen)
     { }
     platform::Task<> show(const QString &text) override
     {
         m_texts->append(text);
-        if (m_whileOpen && *m_whileOpen)
-            (*m_whileOpen)();
         co_return;
     }
     void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
@@ -165,5 +159,4 @@ public:
 
 private:
     QStringList *m_texts;
-    std::function<void()> *m_whileOpen;
 };
