@@ -30,14 +30,22 @@
 --   KEY UPDATE, multi-table forms, LOAD DATA LOCAL INFILE
 --       the same triggers run for every row they touch.
 --   writes inside a transaction: START TRANSACTION / BEGIN, autocommit=0,
---   XA START ... XA PREPARE
---       refused (the program writes only single statements). NOT harmless
---       yet: a refused UPDATE or DELETE, and a locking read, keep their row
---       locks until the transaction ends, and a prepared XA transaction
---       outlives its session (it was seen to hold them for a minute). That row's
---       copy fails its writes meanwhile. MariaDB gives the event no way to
---       end a prepared transaction without its xid; an administrator ends
---       it with XA RECOVER FORMAT='SQL' and XA ROLLBACK.
+--   XA START
+--       refused (the program writes only single statements). A refused
+--       UPDATE or DELETE keeps its row lock while the transaction lives,
+--       like a locking read (below).
+--   a prepared XA transaction left behind (XA START, a refused write or a
+--   locking read, XA END, XA PREPARE, then leaving)
+--       harmless: tools/board-xa-guard, which tools/board-server and
+--       tools/board-cluster run beside every server, rolls back every
+--       prepared XA transaction once a second (one whose session stays is
+--       rolled back once the session idles out, below). MariaDB lets every
+--       account run XA, a prepared transaction outlives its session, and
+--       an event cannot read XA RECOVER, so the guard works from outside;
+--       it needs a server that serves the board alone. The triggers make
+--       it a transaction that wrote nothing; 10.11.19 gives up its row
+--       locks at XA PREPARE already, other releases may keep them until
+--       the guard comes. Galera nodes refuse XA outright.
 --   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions
 --       harmless: a transaction idle for 1 s, or open for
 --       transaction_seconds, is ended with its session; the program's own
@@ -55,9 +63,11 @@
 --       undone within a second: the account's password is set back and its
 --       sessions ended. MariaDB lets every account change its own password,
 --       and a validation plugin only checks the new password's strength.
---   KILL of another session of the account
+--   KILL of another session of the account, KILL USER
 --       not refusable: MariaDB lets a session end any session of the same
---       user name. A copy loses the one cycle; see docs/board-operations.md.
+--       user name, without any privilege. A copy loses the cycle it was in;
+--       a vandal who keeps at it takes every copy's cycles meanwhile. See
+--       docs/board-operations.md.
 --   SET SESSION variables, SET STATEMENT, user variables, GET_LOCK and the
 --   other user-level locks, HANDLER, PREPARE / EXECUTE / EXECUTE IMMEDIATE,
 --   DO, HELP, SHOW (own sessions, variables, status, grants, tables),
@@ -398,8 +408,8 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
 -- this server a session of the account is ended, and its transaction
 -- rolled back, when it
 --   * sits idle for session_idle_seconds (a login kept to fill the
---     server's connections; a copy that shows the version news while
---     connected loses that one cycle),
+--     server's connections; a copy never waits for its user while
+--     connected),
 --   * runs one statement for statement_seconds (SLEEP, BENCHMARK, a huge
 --     join; the session may have lifted its MAX_STATEMENT_TIME),
 --   * keeps a transaction open while idle for a second, or for

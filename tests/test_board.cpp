@@ -363,6 +363,7 @@ void TestBoard::versionNoticeShowsMarkupAsWritten()
             box->button(QMessageBox::Ok)->click();
         });
     QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+    QTRY_VERIFY(!shown.isEmpty());
     platform::replaceMessageBoxes(std::move(recorded));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown,

@@ -293,14 +293,18 @@ void TestBoardDefences::programStatementsStillWork()
 // board/defences.sql lists them: refused, or harmless for the board and
 // for Bob. The check runs as the administrator until it gives the expected
 // value (the server's guard acts once a second); %1 in it and in the
-// statements is the vandal's session. Then Bob's row is as he wrote it and his next cycle goes
-// through without waiting long.
+// statements is the vandal's session. Some attacks end with the vandal
+// leaving. Then, within 10 s, no prepared XA transaction is left (the
+// server's XA guard rolls them back; without it one stays until an
+// administrator ends it), Bob's row is as he wrote it, and his next cycle
+// goes through without waiting long.
 void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
 {
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("leaves");
 
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
     const QString sessionEnded
@@ -313,8 +317,8 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
         "SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld WHERE pid = '666Mallory'");
     const QString spam = QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE titel = 'spam' OR nick = 'spam'");
     const auto add = [](const char *name, const QStringList &statements, bool refused, const QString &check,
-                         const QString &expected) {
-        QTest::newRow(name) << statements << refused << check << expected;
+                         const QString &expected, bool leaves = false) {
+        QTest::newRow(name) << statements << refused << check << expected << leaves;
     };
     const auto one = [](const char *statement) { return QStringList(QString::fromUtf8(statement)); };
 
@@ -411,6 +415,18 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
         QStringList {
             QStringLiteral("START TRANSACTION"), QStringLiteral("SELECT * FROM Klangfeld LOCK IN SHARE MODE") },
         false, sessionEnded, QStringLiteral("1"));
+    const auto preparedXa = [](const QString &statement) {
+        return QStringList { QStringLiteral("XA START 'held'"), statement, QStringLiteral("XA END 'held'"),
+            QStringLiteral("XA PREPARE 'held'") };
+    };
+    add("prepared XA transaction over a refused update, left behind",
+        preparedXa(QStringLiteral("UPDATE Klangfeld SET interpret = 'held' WHERE pid = '202Bob'")), true, bobColumns,
+        bobUntouched, true);
+    add("prepared XA transaction over a locking read, left behind",
+        preparedXa(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")), false, rowCount, QStringLiteral("2"), true);
+    add("prepared XA transaction over a refused delete, session kept",
+        preparedXa(QStringLiteral("DELETE FROM Klangfeld WHERE pid = '202Bob'")), true, sessionEnded,
+        QStringLiteral("1"));
     add("LOCK TABLES", one("LOCK TABLES Klangfeld WRITE"), true, rowCount, QStringLiteral("2"));
     add("FLUSH TABLES WITH READ LOCK", one("FLUSH TABLES WITH READ LOCK"), true, rowCount, QStringLiteral("2"));
     add("BACKUP LOCK", one("BACKUP LOCK Klangfeld"), true, rowCount, QStringLiteral("2"));
@@ -478,6 +494,7 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
     QFETCH(bool, refused);
     QFETCH(QString, check);
     QFETCH(QString, expected);
+    QFETCH(bool, leaves);
 
     QStringList failures;
     for (QString statement : statements) {
@@ -487,9 +504,12 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
             failures << m_lastError;
     }
     QVERIFY2(failures.isEmpty() != refused, qPrintable(failures.join(u'\n')));
+    if (leaves)
+        m_vandal.close();
     if (check.contains(QStringLiteral("%1")))
         check = check.arg(m_vandalSession);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.value(check), expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 10000);
     QCOMPARE(bobRow(), bobUntouched);
     QElapsedTimer cycle;
     cycle.start();

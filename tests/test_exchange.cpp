@@ -63,6 +63,7 @@ private slots:
     void mainWindowClosedDuringACycle();
     void cyclesGoOnWhileTheSettingsWindowIsOpen();
     void unattendedCopyIsBackAfterAnOutage();
+    void versionNewsHoldsNoCycle();
     void lockedOwnRowFailsOneStatementOnly();
     void refusedWriteIsLoggedOncePerKind();
 
@@ -77,7 +78,6 @@ private:
     std::unique_ptr<App> m_app;
     BoardServer m_server;
     QStringList m_messages;
-    std::function<void()> m_whileMessageOpen;
 };
 
 void TestExchange::initTestCase()
@@ -85,7 +85,7 @@ void TestExchange::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     platform::lookupPluginEntryPoints();
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages, &m_whileMessageOpen));
+    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
     replaceBoardConnection(BoardServer::programConnection());
     m_app = std::make_unique<App>();
     // The tests run the cycles themselves.
@@ -103,7 +103,6 @@ void TestExchange::init()
     QVERIFY(m_server.clearTables());
     QVERIFY(m_server.startStatementLog());
     m_messages.clear();
-    m_whileMessageOpen = nullptr;
     mdlGlobal = {};
     mdlWebUpdate::VersionGetestet = false;
     mdlWebInterface::CountEntriesPID = 0;
@@ -671,52 +670,60 @@ void TestExchange::failedConnectLeavesLabelsAndClosesNothingOpen()
     QVERIFY(pids().isEmpty());
 }
 
-// The version news is a modal box, during which the timer can fire again.
+// The timer fires again while a cycle waits on a locked table.
 void TestExchange::cycleIsSkippedWhileOneRuns()
 {
     setOwnListener();
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
-    int nested = 0;
-    m_whileMessageOpen = [&] {
-        ++nested;
-        frmMain()->tmrExchange_Action();
-    };
+    BoardServer locker;
+    QVERIFY(locker.openAdmin(QStringLiteral("board-locker")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLES Klangfeld WRITE")));
     const qint64 attempts = m_server.connectionAttempts();
-    runCycle();
-    QCOMPARE(nested, 1);
+    frmMain()->tmrExchange_Action();
+    QTRY_VERIFY(m_server.programStatements().filter(QStringLiteral("Select Count(id)")).size() == 1);
+    frmMain()->tmrExchange_Action();
+    QVERIFY(locker.exec(QStringLiteral("UNLOCK TABLES")));
+    QTRY_VERIFY(!mdlWebInterface::exchangeCycleRunning());
     QCOMPARE(m_server.connectionAttempts(), attempts + 1);
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Insert Into")).size(), 1);
 }
 
-// Settings accepted while a cycle waits (here on the version news) are for the
+// Settings accepted while a cycle waits (here on a locked table) are for the
 // next cycle: this one counts and writes its own row as it began.
 void TestExchange::cyclePublishesUnderTheSettingsAtItsStart()
 {
     setOwnListener();
     QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
-    m_whileMessageOpen = [] {
-        mdlGlobal.ID = 7;
-        mdlGlobal.SeeModeNick = QStringLiteral("Bea");
-        mdlGlobal.SeeModeOrt = QStringLiteral("Wien");
-    };
-    runCycle();
+    BoardServer locker;
+    QVERIFY(locker.openAdmin(QStringLiteral("board-locker")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLES Klangfeld WRITE")));
+    auto cycle = mdlWebInterface::exchangeCycle();
+    QTRY_VERIFY(m_server.programStatements().filter(QStringLiteral("Select Count(id)")).size() == 1);
+    mdlGlobal.ID = 7;
+    mdlGlobal.SeeModeNick = QStringLiteral("Bea");
+    mdlGlobal.SeeModeOrt = QStringLiteral("Wien");
+    QVERIFY(locker.exec(QStringLiteral("UNLOCK TABLES")));
+    QCoro::waitFor(std::move(cycle));
     QCOMPARE(pids(), (QStringList { QStringLiteral("7Bea"), QStringLiteral("815Anna") }));
     QCOMPARE(m_server.value(QStringLiteral("SELECT ort FROM Klangfeld WHERE pid = '815Anna'")), QStringLiteral("Bonn"));
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '7Bea'")), QStringLiteral("HELP"));
 }
 
-// The main window goes while the version news is open; the cycle finishes
-// without it and does not bring it back.
+// The main window goes while a cycle waits on a locked table; the cycle
+// finishes without it and does not bring it back.
 void TestExchange::mainWindowClosedDuringACycle()
 {
     setOwnListener();
     QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
     QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
-    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
-    m_whileMessageOpen = [] { delete existingFrmMain(); };
-    runCycle();
+    BoardServer locker;
+    QVERIFY(locker.openAdmin(QStringLiteral("board-locker")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLES Klangfeld WRITE")));
+    auto cycle = mdlWebInterface::exchangeCycle();
+    QTRY_VERIFY(m_server.programStatements().filter(QStringLiteral("Select Count(id)")).size() == 1);
+    delete existingFrmMain();
+    QVERIFY(locker.exec(QStringLiteral("UNLOCK TABLES")));
+    QCoro::waitFor(std::move(cycle));
     QVERIFY(!existingFrmMain());
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
         QStringLiteral("YESTERDAY"));
@@ -795,6 +802,28 @@ void TestExchange::unattendedCopyIsBackAfterAnOutage()
     runCycle();
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QTRY_VERIFY(openBoxes().isEmpty());
+    platform::replaceMessageBoxes(std::move(recorded));
+}
+
+// Nobody answers the version news: the cycle that found it writes the own
+// row all the same (the server would end a session kept waiting), and the
+// cycles after it show no second box.
+void TestExchange::versionNewsHoldsNoCycle()
+{
+    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    setOwnListener();
+    frmMain()->show();
+    QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        frmMain()->tmrExchange_Action();
+        QTRY_VERIFY_WITH_TIMEOUT(!mdlWebInterface::exchangeCycleRunning(), 10000);
+    }
+    const QList<QMessageBox *> boxes = openBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first()->text().startsWith(QStringLiteral("Neu Programmversion / new Version available: 9.0.0")));
+    QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
+    QCOMPARE(m_server.programStatements().filter(QStringLiteral("Update Klangfeld")).size(), 1);
+    boxes.first()->close();
     platform::replaceMessageBoxes(std::move(recorded));
 }
 

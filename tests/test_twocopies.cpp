@@ -92,13 +92,16 @@ bool isRunning(qint64 pid)
 
 } // namespace
 
-// SIGTERM while a track tick waits for a script, an exchange cycle waits for
-// the version news to be read and that box is open: the program ends at once
-// and cleanly, saves once, and the cut cycle writes nothing to the board.
+// SIGTERM while a track tick waits for a script, an exchange cycle waits on
+// a locked board and the version news is open: the program ends at once and
+// cleanly, saves once, and the cut cycle writes nothing to the board.
 void TestTwoCopies::quittingWithEverythingSuspended()
 {
     QVERIFY(m_server.clearTables());
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'new', 'b')")));
+    BoardServer locker;
+    QVERIFY(locker.openAdmin(QStringLiteral("board-locker")));
+    QVERIFY(locker.exec(QStringLiteral("LOCK TABLES Klangfeld WRITE")));
     auto copy = startCopy(m_folder, QStringLiteral("q"), alicePreferences, QStringLiteral("Slow"), 99);
     QVERIFY(copy && copy->waitForStarted());
     const QString home = m_folder.filePath(QStringLiteral("q"));
@@ -118,6 +121,7 @@ void TestTwoCopies::quittingWithEverythingSuspended()
     QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
     QCOMPARE(copy->exitCode(), 0);
     QVERIFY(!isRunning(pidIn(tickMarker)));
+    QVERIFY(locker.exec(QStringLiteral("UNLOCK TABLES")));
     QCOMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM Klangfeld")), QStringLiteral("0"));
     QFile saved(home + QStringLiteral("/config/Klangfeld Einstellungen"));
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -14,6 +14,8 @@ bool VersionGetestet = false;
 
 namespace {
 
+const QString versionNewsNotice = QStringLiteral("version news");
+
 // The first record of a version query; nothing when the query fails or
 // finds no row, so that missing data never makes a message.
 platform::Task<std::optional<platform::Record>> versionRow(
@@ -66,10 +68,14 @@ platform::Task<> TestUpdate(platform::MySQLDatabase &database, qint32 row)
     if (!record)
         co_return;
     const QString twoReturns = QStringLiteral("\r\r");
-    co_await platform::MsgBox(QStringLiteral("Neu Programmversion / new Version available: ")
-        + record->value(QStringLiteral("version")).toString() + twoReturns
-        + record->value(QStringLiteral("whatsnew")).toString() + twoReturns
-        + record->value(QStringLiteral("bemerkung")).toString());
+    // The box holds no cycle: the board's server ends a session that sits
+    // idle for a few seconds, and the cycle would lose its write while the
+    // user reads.
+    platform::showNotice(versionNewsNotice,
+        QStringLiteral("Neu Programmversion / new Version available: ")
+            + record->value(QStringLiteral("version")).toString() + twoReturns
+            + record->value(QStringLiteral("whatsnew")).toString() + twoReturns
+            + record->value(QStringLiteral("bemerkung")).toString());
     VersionGetestet = true;
 }
 

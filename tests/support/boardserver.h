@@ -14,8 +14,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-
 // The throwaway MariaDB server that the CTest fixture starts, in the folder
 // named by KLANGFELD_TEST_DB_DIR: the program's account over 127.0.0.1, and
 // root through the socket for setting up and looking in.
@@ -84,6 +82,21 @@ public:
         return all.isEmpty() || all.first().isEmpty() ? QString() : all.first().first();
     }
 
+    // How many prepared XA transactions the server holds, or -1 when it
+    // cannot tell.
+    int preparedXaTransactions()
+    {
+        QSqlQuery query(m_admin);
+        if (!query.exec(QStringLiteral("XA RECOVER"))) {
+            m_lastError = query.lastError().text();
+            return -1;
+        }
+        int count = 0;
+        while (query.next())
+            ++count;
+        return count;
+    }
+
     bool clearTables()
     {
         return exec(QStringLiteral("DELETE FROM Klangfeld")) && exec(QStringLiteral("DELETE FROM ProjektVersionen"));
@@ -129,20 +142,16 @@ private:
     QString m_lastError;
 };
 
-// Keeps the texts of the message boxes instead of showing them; whileOpen
-// runs where a real box would let other events in.
+// Keeps the texts of the message boxes instead of showing them.
 class RecordedMessageBoxes : public platform::MessageBoxes
 {
 public:
-    explicit RecordedMessageBoxes(QStringList *texts, std::function<void()> *whileOpen = nullptr)
+    explicit RecordedMessageBoxes(QStringList *texts)
         : m_texts(texts)
-        , m_whileOpen(whileOpen)
     { }
     platform::Task<> show(const QString &text) override
     {
         m_texts->append(text);
-        if (m_whileOpen && *m_whileOpen)
-            (*m_whileOpen)();
         co_return;
     }
     void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
@@ -150,5 +159,4 @@ public:
 
 private:
     QStringList *m_texts;
-    std::function<void()> *m_whileOpen;
 };
