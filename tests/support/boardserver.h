@@ -129,10 +129,15 @@ public:
         return statements;
     }
 
-    // Connection attempts since the server started, failed ones included.
+    // Connection attempts since the server started, failed ones included,
+    // but the administrator's: the XA guard logs in as that once a second.
     qint64 connectionAttempts()
     {
-        return rows(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Connections'")).value(0).value(1).toLongLong();
+        return rows(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+                                   "WHERE command_type = 'Connect' AND argument NOT LIKE 'root@%'"))
+            .value(0)
+            .value(0)
+            .toLongLong();
     }
 
     QString lastError() const { return m_lastError; }
