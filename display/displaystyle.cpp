@@ -13,33 +13,26 @@
 
 namespace {
 
-void forBothLabels(const std::function<void(QLabel *)> &step)
+void applyTypeAndColour(QLabel *label)
 {
-    step(frmMain()->lblAnzeige01);
-    step(frmMain()->lblAnzeige02);
+    platform::setAutoDeactivate(label, true);
+    QFont font = label->font();
+    font.setFamilies({ mdlGlobal.Schriftart });
+    // A size of 0 or less keeps the size the label has: Qt cannot show it.
+    platform::design::setTypeSize(font, platform::truncateToInt32(platform::stringVal(mdlGlobal.Schriftgroesse)));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(
+        QPalette::WindowText, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
+    label->setPalette(palette);
+    platform::setAutoDeactivate(label, false);
 }
 
 } // namespace
 
 void Settings2Anzeige()
 {
-    forBothLabels([](QLabel *label) { platform::setAutoDeactivate(label, true); });
-    forBothLabels([](QLabel *label) {
-        QFont font = label->font();
-        font.setFamilies({ mdlGlobal.Schriftart });
-        label->setFont(font);
-    });
-    forBothLabels([](QLabel *label) {
-        // A size of 0 or less keeps the size the label has: Qt cannot show it.
-        QFont font = label->font();
-        platform::design::setTypeSize(font, platform::truncateToInt32(platform::stringVal(mdlGlobal.Schriftgroesse)));
-        label->setFont(font);
-    });
-    forBothLabels([](QLabel *label) {
-        QPalette palette = label->palette();
-        palette.setColor(
-            QPalette::WindowText, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
-        label->setPalette(palette);
-    });
-    forBothLabels([](QLabel *label) { platform::setAutoDeactivate(label, false); });
+    const FrmMain *window = frmMain();
+    for (QLabel *label : { window->lblAnzeige01, window->lblAnzeige02 })
+        applyTypeAndColour(label);
 }

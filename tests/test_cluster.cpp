@@ -17,7 +17,8 @@
 // three-node Galera cluster of the board_cluster fixture while the node that
 // takes their connections is killed and later started again: each copy
 // keeps publishing (at most one cycle lost), its row is never missing nor
-// doubled, and the node rejoins by an incremental state transfer.
+// doubled, and the node rejoins by an incremental state transfer while they
+// go on.
 class TestCluster : public QObject
 {
     Q_OBJECT
@@ -163,7 +164,10 @@ void TestCluster::sampleRows()
 
 void TestCluster::copiesKeepPublishingThroughANodeFailure()
 {
-    constexpr int cycles = 7;
+    // Node 1 dies after the second cycle and starts again after the fourth;
+    // the cycles after that leave its rejoin time to happen while the copies
+    // write.
+    constexpr int cycles = 10;
     QProcessEnvironment throughProxy;
     throughProxy.insert(QStringLiteral("KLANGFELD_TEST_DB_HOST"), proxyAddress());
     auto copyA
@@ -180,7 +184,7 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
 
     bool killed = false;
     QProcess restart;
-    QDeadlineTimer deadline(std::chrono::seconds(cycles * 15 + 60));
+    QDeadlineTimer deadline(std::chrono::milliseconds(cycles * copyExchangePeriodMs) + std::chrono::seconds(60));
     while (
         (copyA->state() != QProcess::NotRunning || copyB->state() != QProcess::NotRunning) && !deadline.hasExpired()) {
         sampleRows();
@@ -212,8 +216,11 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
         // one write a cycle, one of them at most lost
         QVERIFY2(
             times.size() >= cycles - 1, qPrintable(it.key() + QStringLiteral(" wrote %1 times").arg(times.size())));
+        // The lost cycle may first wait out the program's connect and read
+        // time-outs (5 s and 10 s); firings meanwhile are skipped.
+        const int longestGap = 2 * copyExchangePeriodMs / 1000 + 15;
         for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i - 1].secsTo(times[i]) <= 2 * 15 + 5,
+            QVERIFY2(times[i - 1].secsTo(times[i]) <= longestGap,
                 qPrintable(it.key() + QStringLiteral(" paused at ") + times[i - 1].toString()));
     }
 

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -126,23 +129,70 @@ void TestStartup::emptyFileIsNoFirstRun()
     QVERIFY(mdlGlobal.Schriftfarbe.isNull());
 }
 
+namespace {
+
+// Counts the saves of one file from the moment it is made: a save replaces
+// the file by a rename or writes it in place, and the kernel queues an event
+// for each, however close together they come.
+class SaveCounter
+{
+public:
+    explicit SaveCounter(const QString &path)
+        : m_name(QFileInfo(path).fileName().toUtf8())
+        , m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(
+                m_fd, QFile::encodeName(QFileInfo(path).path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~SaveCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SaveCounter(const SaveCounter &) = delete;
+    SaveCounter &operator=(const SaveCounter &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+
+    int saves()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t offset = 0; offset < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+                if (event->len > 0 && QByteArray(event->name) == m_name)
+                    ++m_saves;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_saves;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+    int m_saves = 0;
+};
+
+} // namespace
+
+// Every save of the whole run counts, also one before the quit and one while
+// the program is torn down.
 void TestStartup::quitMenuSavesOnce()
 {
     writeFile("#0 17345\r#1 1\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r");
-    App app;
-    QCoro::waitFor(startKlangfeld(app));
-    int saves = 0;
-    // Counts the saves by taking each written file away after App::Close ran.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [&] {
-        saves += QFile::exists(preferences::filePath());
-        QFile::rename(preferences::filePath(), preferences::filePath() + QStringLiteral(".saved"));
-    });
-    QTimer::singleShot(0, [] { frmMain()->FileQuit()->trigger(); });
-    QApplication::exec();
-    QCOMPARE(saves, 1);
-    QFile saved(preferences::filePath() + QStringLiteral(".saved"));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(),
+    SaveCounter counter(preferences::filePath());
+    QVERIFY(counter.isValid());
+    {
+        App app;
+        QCoro::waitFor(startKlangfeld(app));
+        QTimer::singleShot(0, [] { frmMain()->FileQuit()->trigger(); });
+        QApplication::exec();
+    }
+    QCOMPARE(counter.saves(), 1);
+    QCOMPARE(readFile(),
         QByteArray("#0 17345\r#1 2\r#2 Arial\r#3 16711680\r#4 55\r#5 0\r#6 -\r#7 -\r#8 -\r#9 \r#A German\r"));
 }
 

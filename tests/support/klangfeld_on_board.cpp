@@ -8,6 +8,8 @@
 //   KLANGFELD_TEST_REPORT   folder for cycleN.txt (the eight board labels,
 //                           one a line) and cycleN.png (the screen)
 //   KLANGFELD_TEST_CYCLES   quit after this many cycles
+//   KLANGFELD_TEST_EXCHANGE_MS  the exchange period instead of the window's
+//                           own, so that a test waits less for its cycles
 // It also writes its process id to pid and touches box-shown when a message
 // box opens, both in the report folder.
 #include "app/startup.h"
@@ -40,10 +42,13 @@ void reportCycle(int cycle)
         QCoreApplication::quit();
 }
 
-// The window's exchange timer, with a report after each cycle it ran.
+// The window's exchange timer, with a report after each cycle it ran. A
+// firing while a cycle still runs starts none and reports nothing.
 platform::Task<> runCycleAndReport()
 {
     static int cycles = 0;
+    if (mdlWebInterface::exchangeCycleRunning())
+        co_return;
     co_await mdlWebInterface::exchangeCycle();
     if (!platform::quitting())
         reportCycle(++cycles);
@@ -89,6 +94,8 @@ void watchExchangeCycles()
             return;
         QObject::disconnect(window->tmrExchange, &platform::ModeTimer::action, window, nullptr);
         QObject::connect(window->tmrExchange, &platform::ModeTimer::action, qApp, [] { runCycleAndReport(); });
+        if (const int period = qEnvironmentVariableIntValue("KLANGFELD_TEST_EXCHANGE_MS"); period > 0)
+            window->tmrExchange->setPeriod(period);
         untilTheWindowExists->deleteLater();
     });
     untilTheWindowExists->start(20);

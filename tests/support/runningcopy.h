@@ -15,6 +15,12 @@
 // folder in FOLDER/NAME: the preferences, and player scripts that answer
 // TITLE by "Fixture" at 60. It reports each exchange cycle into
 // FOLDER/NAME/report and quits after CYCLES of them.
+//
+// Its exchange period is copyExchangePeriodMs instead of the window's 15 s:
+// a cycle against a local server takes well under a second, even sanitized
+// on a loaded machine, and a firing while one runs is skipped anyway.
+inline constexpr int copyExchangePeriodMs = 5000;
+
 inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QString &name,
     const QByteArray &preferences, const QString &title, int cycles, const QProcessEnvironment &extra = {})
 {
@@ -44,6 +50,7 @@ inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QS
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("KLANGFELD_TEST_REPORT"), home + QStringLiteral("/report"));
     environment.insert(QStringLiteral("KLANGFELD_TEST_CYCLES"), QString::number(cycles));
+    environment.insert(QStringLiteral("KLANGFELD_TEST_EXCHANGE_MS"), QString::number(copyExchangePeriodMs));
     environment.remove(QStringLiteral("DISPLAY"));
     copy->setProcessEnvironment(environment);
     copy->setProcessChannelMode(QProcess::ForwardedChannels);
