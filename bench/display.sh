@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Klangfeld developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The display's costs beside a bare-Qt floor, program and floor taking turns:
-#   bench/display.sh [build-dir] [runs, 5] [xcb|offscreen|both, both]
+#   bench/display.sh [build-dir] [runs, 5] [xcb|offscreen|both, both] [rows, "stars change idle"]
 # On a real X server (Xvfb) and offscreen; all CPU time of the process over a
 # fixed wall window, medians of the runs, and the ratio program/floor as the
 # median of each run's pair. Needs Xvfb (xvfb-run), dbus-run-session, mpv
@@ -20,12 +20,13 @@ fi
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 platforms=${3:-both}
+rows=${4:-stars change idle}
 [ "$platforms" = both ] && platforms="xcb offscreen"
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The figure on a program's line "<who> <kind> <value> <unit>".
 figure() {
-    sh -c "$1" 2>/dev/null | awk '$2 == "stars" || $2 == "idle" || $2 == "change" { print $3 }' | tail -n 1
+    sh -c "$1" 2>/dev/null | awk '$2 ~ /^(stars|movie|idle|change)$/ { print $3 }' | tail -n 1
 }
 
 median() {
@@ -53,8 +54,13 @@ if [ -n "${inside:-}" ]; then
     trap 'rm -rf "$work"' EXIT
     export QT_QPA_PLATFORM=$inside
     gif="$here/../resources/stars5.gif"
-    compare stars ms/s "'$build/bin/bench_stars' 10" "'$build/bin/bench_floor' movie 10 '$gif'"
-    compare change ms/change "'$build/bin/bench_trackchange' 20" "'$build/bin/bench_floor' change 20"
+    case $rows in *stars*)
+        compare stars ms/s "'$build/bin/bench_stars' 10" "'$build/bin/bench_floor' movie 10 '$gif'" ;;
+    esac
+    case $rows in *change*)
+        compare change ms/change "'$build/bin/bench_trackchange' 20" "'$build/bin/bench_floor' change 20" ;;
+    esac
+    case $rows in *idle*) ;; *) exit 0 ;; esac
     # One player on one track, and a preferences file, so that the program
     # does not open the first-run settings.
     mkdir -p "$work/config"
@@ -75,8 +81,8 @@ fi
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each"
 for platform in $platforms; do
     if [ "$platform" = xcb ]; then
-        dbus-run-session -- xvfb-run -a -s '-screen 0 1280x1024x24' sh "$0" --inside xcb "$build" "$runs"
+        dbus-run-session -- xvfb-run -a -s '-screen 0 1280x1024x24' sh "$0" --inside xcb "$build" "$runs" xcb "$rows"
     else
-        dbus-run-session -- sh "$0" --inside offscreen "$build" "$runs"
+        dbus-run-session -- sh "$0" --inside offscreen "$build" "$runs" offscreen "$rows"
     fi 2>&1 | grep -v 'fd limit'
 done

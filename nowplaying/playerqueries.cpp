@@ -8,9 +8,12 @@
 #include "platform/scriptrunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
 
+#include <map>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -91,6 +94,62 @@ platform::Task<QString> runScriptByNumber(int number, const QList<platform::Vari
     co_return co_await platform::runScript(path, arguments);
 }
 
+// Where each script number's file was found, looked up once and again only
+// after the scripts folder or the folder holding it changed (watched, so an
+// unchanged folder costs no look-up per answer).
+class ScriptLookup
+{
+public:
+    QString path(int number)
+    {
+        const QString folder = userScriptFolder();
+        if (folder != m_folder)
+            watch(folder);
+        auto found = m_paths.find(number);
+        if (found == m_paths.end())
+            found = m_paths.emplace(number, lookUp(number)).first;
+        return found->second;
+    }
+
+private:
+    QString lookUp(int number) const
+    {
+        // A user's file wins even when it cannot run: answering for it would
+        // hide why the user's own script shows nothing.
+        const QFileInfo script(m_folder + QLatin1Char('/') + QString::number(number));
+        return script.isFile() ? script.filePath() : QString();
+    }
+
+    // The scripts folder and its parent, or the nearest two folders above
+    // it that exist: each sees a script or the folder below come and go.
+    void watch(const QString &folder)
+    {
+        m_folder = folder;
+        m_paths.clear();
+        if (!m_watcher) {
+            m_watcher = new QFileSystemWatcher(QCoreApplication::instance());
+            QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { watch(m_folder); });
+        }
+        if (const QStringList watched = m_watcher->directories(); !watched.isEmpty())
+            m_watcher->removePaths(watched);
+        QStringList existing;
+        for (QDir dir(folder); existing.size() < 2; dir.setPath(QFileInfo(dir.path()).path())) {
+            if (dir.exists())
+                existing << dir.path();
+            if (dir.isRoot())
+                break;
+        }
+        if (!existing.isEmpty())
+            m_watcher->addPaths(existing);
+    }
+
+    QString m_folder;
+    std::map<int, QString> m_paths;
+    QFileSystemWatcher *m_watcher = nullptr;
+};
+
+ScriptLookup scriptLookup;
+
 QChar displayCharacter(char32_t codePoint)
 {
     if (codePoint >= U'a' && codePoint <= U'z')
@@ -110,10 +169,7 @@ QString userScriptFolder()
 
 QString scriptPath(int number)
 {
-    // A user's file wins even when it cannot run: answering for it would hide
-    // why the user's own script shows nothing.
-    const QFileInfo script(userScriptFolder() + QLatin1Char('/') + QString::number(number));
-    return script.isFile() ? script.filePath() : QString();
+    return scriptLookup.path(number);
 }
 
 void beginTick()
@@ -147,12 +203,15 @@ platform::Task<QString> displayForm(const QString &answer)
     result.reserve(answer.size());
     // By code point: a character outside the BMP is one character, one blank.
     const QList<uint> codePoints = answer.toUcs4();
-    for (const char32_t codePoint : codePoints) {
-        result += displayCharacter(codePoint);
+    qsizetype done = 0;
+    do {
+        const qsizetype end = std::min(done + displayFormChunk, codePoints.size());
+        for (; done < end; ++done)
+            result += displayCharacter(codePoints.at(done));
         const bool resumed = co_await platform::yieldToEventLoop();
         if (!resumed)
             co_return QString();
-    }
+    } while (done < codePoints.size());
     co_return result;
 }
 
