@@ -85,7 +85,10 @@ void Movie::load(const QString &fileName)
     for (qsizetype i = 0; i < images.size(); ++i) {
         const QImage &before = images.at(i == 0 ? images.size() - 1 : i - 1);
         const QRect changed = changedRect(before, images.at(i));
-        m_frames.append({ changed.topLeft(), images.at(i).copy(changed), delays.at(i) });
+        // A frame equal to the one before has no patch (copy() of nothing
+        // would give the whole picture).
+        const QImage patch = changed.isEmpty() ? QImage() : images.at(i).copy(changed);
+        m_frames.append({ changed.topLeft(), patch, delays.at(i) });
     }
 }
 
