@@ -94,10 +94,13 @@ int main(int argc, char **argv)
         const double beforeBus = bench::cpuMs();
         player.play(QString::fromLatin1(titles[step % 2]), QString::fromLatin1(artists[step % 2]), ratings[step % 2]);
         bench::runEventLoopFor(50);
+        bench::PaintCounter painted;
+        window->lblAnzeige02->installEventFilter(&painted);
         const double beforeTick = bench::cpuMs();
         QCoro::waitFor(nowplaying::MakeTitel());
-        bench::runUntilPainted(window->lblAnzeige02);
+        bench::runUntilPainted(painted);
         const double after = bench::cpuMs();
+        window->lblAnzeige02->removeEventFilter(&painted);
         // The first two set up the players and draw the glyphs into the cache.
         if (step > 1) {
             received += beforeTick - beforeBus;

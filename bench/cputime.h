@@ -52,12 +52,11 @@ protected:
     }
 };
 
-// Runs the event loop until the widget has been painted once more (the
-// backing store is flushed in the same pass), at most a second.
-inline void runUntilPainted(QObject *widget)
+// Runs the event loop until the counter has seen a paint, at most a second.
+// Install the counter before whatever changes the widget: a synchronous
+// repaint paints at once.
+inline void runUntilPainted(const PaintCounter &counter)
 {
-    PaintCounter counter;
-    widget->installEventFilter(&counter);
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -67,7 +66,6 @@ inline void runUntilPainted(QObject *widget)
     poll.start(0);
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
-    widget->removeEventFilter(&counter);
 }
 
 } // namespace bench

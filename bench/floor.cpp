@@ -77,10 +77,13 @@ int change(int changes)
     const char *const artists[] = { "QUIET HARBOUR", "SECOND WIND" };
     double spent = 0;
     for (int step = 0; step <= changes; ++step) {
+        bench::PaintCounter painted;
+        artist.installEventFilter(&painted);
         const double before = bench::cpuMs();
         title.setText(QString::fromLatin1(titles[step % 2]));
         artist.setText(QString::fromLatin1(artists[step % 2]));
-        bench::runUntilPainted(&artist);
+        bench::runUntilPainted(painted);
+        artist.removeEventFilter(&painted);
         if (step > 0) // the first draws the glyphs into the cache
             spent += bench::cpuMs() - before;
         bench::runEventLoopFor(100);

@@ -8,9 +8,9 @@
 #include "platform/scriptrunner.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <map>
@@ -95,15 +95,18 @@ platform::Task<QString> runScriptByNumber(int number, const QList<platform::Vari
 }
 
 // Where each script number's file was found, looked up once and again only
-// after the scripts folder or the folder holding it changed (watched, so an
-// unchanged folder costs no look-up per answer).
+// after a watched folder reported a change (so an answer costs no
+// file-system look-up while nothing changes). Watched are the scripts folder
+// and the folder holding it, each if it exists, else the configuration
+// folder; a report only marks the answers stale, and the next question looks
+// again, so a busy folder costs at most a look-up per answer.
 class ScriptLookup
 {
 public:
     QString path(int number)
     {
         const QString folder = userScriptFolder();
-        if (folder != m_folder)
+        if (folder != m_folder || m_stale)
             watch(folder);
         auto found = m_paths.find(number);
         if (found == m_paths.end())
@@ -120,32 +123,33 @@ private:
         return script.isFile() ? script.filePath() : QString();
     }
 
-    // The scripts folder and its parent, or the nearest two folders above
-    // it that exist: each sees a script or the folder below come and go.
     void watch(const QString &folder)
     {
         m_folder = folder;
         m_paths.clear();
         if (!m_watcher) {
             m_watcher = new QFileSystemWatcher(QCoreApplication::instance());
-            QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { watch(m_folder); });
+            QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { m_stale = true; });
         }
         if (const QStringList watched = m_watcher->directories(); !watched.isEmpty())
             m_watcher->removePaths(watched);
+        const QString holder = QFileInfo(folder).path();
         QStringList existing;
-        for (QDir dir(folder); existing.size() < 2; dir.setPath(QFileInfo(dir.path()).path())) {
-            if (dir.exists())
-                existing << dir.path();
-            if (dir.isRoot())
-                break;
-        }
+        for (const QString &candidate : { folder, holder })
+            if (QFileInfo(candidate).isDir())
+                existing << candidate;
+        if (existing.isEmpty() && QFileInfo(QFileInfo(holder).path()).isDir())
+            existing << QFileInfo(holder).path();
         if (!existing.isEmpty())
             m_watcher->addPaths(existing);
+        // Without a folder to watch, every question looks again.
+        m_stale = existing.isEmpty();
     }
 
     QString m_folder;
+    bool m_stale = false;
     std::map<int, QString> m_paths;
-    QFileSystemWatcher *m_watcher = nullptr;
+    QPointer<QFileSystemWatcher> m_watcher;
 };
 
 ScriptLookup scriptLookup;
