@@ -6,10 +6,12 @@
 # 1. one track tick with trivial scripts, 2. with the shipped scripts asking a
 # real mpv (mpv-mpris) on a private D-Bus session, 3. the in-process MPRIS
 # source against the shipped scripts, with mpv on a private D-Bus session,
-# 4. a looping star movie, 5. the program's resident memory after a minute of
-# ticking with a new track on every tick, 6. the whole program under hostile
-# input (script answers of a million characters, a preferences file of 1 MiB
-# of line ends) beside a bare window, on Xvfb.
+# 4. a shown rating (the main window with a star movie playing), 5. the
+# program's resident memory after a minute of ticking with a new track on
+# every tick, 6. the whole program under hostile input (script answers of a
+# million characters, a preferences file of 1 MiB of line ends) beside a bare
+# window, on Xvfb. bench/display.sh sets the display's costs beside a bare-Qt
+# floor, on X too.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
@@ -40,7 +42,7 @@ dbus-run-session -- sh -c '
 echo "== MPRIS source and shipped scripts, mpv playing"
 dbus-run-session -- "$build/bin/bench_mpris" 20 2>&1 | grep -v 'fd limit'
 
-echo "== a looping star movie"
+echo "== a shown rating"
 QT_QPA_PLATFORM=offscreen "$build/bin/bench_stars" 10
 
 echo "== resident memory, a new track every tick"

@@ -3,8 +3,9 @@
 
 #include "display/artwork.h"
 
+#include "platform/movie.h"
+
 #include <QCoreApplication>
-#include <QMovie>
 #include <QPointer>
 
 // The resources live in the static core library, whose automatic registration
@@ -33,19 +34,17 @@ QString movieResource(int number)
 }
 
 // Loads the movie on the first call and keeps it for the rest of the run; the
-// application owns it, so it goes when the application does.
-QMovie *cachedMovie(QPointer<QMovie> &cache, int number)
+// application owns it, so it goes when the application does. The stars loop
+// for as long as a track plays: read once, each step only paints what changed
+// (about a megabyte per movie, frames and the picture shown).
+platform::Movie *cachedMovie(QPointer<platform::Movie> &cache, int number)
 {
     if (!cache) {
-        auto *movie = new QMovie(movieResource(number), QByteArray(), QCoreApplication::instance());
+        auto *movie = new platform::Movie(movieResource(number), QCoreApplication::instance());
         if (!movie->isValid()) {
             delete movie;
             return nullptr;
         }
-        // The stars loop for as long as a track plays: the frames decoded in
-        // the first loop are played from memory ever after, at about half the
-        // CPU, for some 7 MB per movie that has played.
-        movie->setCacheMode(QMovie::CacheAll);
         cache = movie;
     }
     return cache;
@@ -61,33 +60,33 @@ const QPixmap &weltkugel()
     return picture;
 }
 
-QMovie *Stars1()
+platform::Movie *Stars1()
 {
-    static QPointer<QMovie> movie;
+    static QPointer<platform::Movie> movie;
     return cachedMovie(movie, 170);
 }
 
-QMovie *Stars2()
+platform::Movie *Stars2()
 {
-    static QPointer<QMovie> movie;
+    static QPointer<platform::Movie> movie;
     return cachedMovie(movie, 171);
 }
 
-QMovie *Stars3()
+platform::Movie *Stars3()
 {
-    static QPointer<QMovie> movie;
+    static QPointer<platform::Movie> movie;
     return cachedMovie(movie, 172);
 }
 
-QMovie *Stars4()
+platform::Movie *Stars4()
 {
-    static QPointer<QMovie> movie;
+    static QPointer<platform::Movie> movie;
     return cachedMovie(movie, 169);
 }
 
-QMovie *Stars5()
+platform::Movie *Stars5()
 {
-    static QPointer<QMovie> movie;
+    static QPointer<platform::Movie> movie;
     return cachedMovie(movie, 168);
 }
 

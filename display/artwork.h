@@ -6,16 +6,18 @@
 #include <QIcon>
 #include <QPixmap>
 
-class QMovie;
+namespace platform {
+class Movie;
+}
 
 // The globe picture and the five star movies, compiled into the program.
 // Each is loaded on first use and kept; while loading fails, every call tries
 // again.
 const QPixmap &weltkugel();
-QMovie *Stars1();
-QMovie *Stars2();
-QMovie *Stars3();
-QMovie *Stars4();
-QMovie *Stars5();
+platform::Movie *Stars1();
+platform::Movie *Stars2();
+platform::Movie *Stars3();
+platform::Movie *Stars4();
+platform::Movie *Stars5();
 // The program's icon, the same picture the desktop shows for it.
 QIcon applicationIcon();

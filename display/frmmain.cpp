@@ -345,7 +345,7 @@ void FrmMain::showStars(bool visible)
 
 void FrmMain::setStarsMovie(int stars)
 {
-    QMovie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
+    platform::Movie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
     MovieStar->setMovie(movies[std::clamp(stars, 1, 5) - 1]());
 }
 

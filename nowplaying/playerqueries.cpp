@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <map>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -95,6 +98,66 @@ platform::Task<QString> runScriptByNumber(int number, const QList<platform::Vari
     co_return co_await platform::runScript(path, arguments, answerLimits);
 }
 
+// Where each script number's file was found, looked up once and again only
+// after a watched folder reported a change (so an answer costs no
+// file-system look-up while nothing changes). Watched are the scripts folder
+// and the folder holding it, each if it exists, else the configuration
+// folder; a report only marks the answers stale, and the next question looks
+// again, so a busy folder costs at most a look-up per answer.
+class ScriptLookup
+{
+public:
+    QString path(int number)
+    {
+        const QString folder = userScriptFolder();
+        if (folder != m_folder || m_stale)
+            watch(folder);
+        auto found = m_paths.find(number);
+        if (found == m_paths.end())
+            found = m_paths.emplace(number, lookUp(number)).first;
+        return found->second;
+    }
+
+private:
+    QString lookUp(int number) const
+    {
+        // A user's file wins even when it cannot run: answering for it would
+        // hide why the user's own script shows nothing.
+        const QFileInfo script(m_folder + QLatin1Char('/') + QString::number(number));
+        return script.isFile() ? script.filePath() : QString();
+    }
+
+    void watch(const QString &folder)
+    {
+        m_folder = folder;
+        m_paths.clear();
+        if (!m_watcher) {
+            m_watcher = new QFileSystemWatcher(QCoreApplication::instance());
+            QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] { m_stale = true; });
+        }
+        if (const QStringList watched = m_watcher->directories(); !watched.isEmpty())
+            m_watcher->removePaths(watched);
+        const QString holder = QFileInfo(folder).path();
+        QStringList existing;
+        for (const QString &candidate : { folder, holder })
+            if (QFileInfo(candidate).isDir())
+                existing << candidate;
+        if (existing.isEmpty() && QFileInfo(QFileInfo(holder).path()).isDir())
+            existing << QFileInfo(holder).path();
+        if (!existing.isEmpty())
+            m_watcher->addPaths(existing);
+        // Without a folder to watch, every question looks again.
+        m_stale = existing.isEmpty();
+    }
+
+    QString m_folder;
+    bool m_stale = false;
+    std::map<int, QString> m_paths;
+    QPointer<QFileSystemWatcher> m_watcher;
+};
+
+ScriptLookup scriptLookup;
+
 QChar displayCharacter(char32_t codePoint)
 {
     if (codePoint >= U'a' && codePoint <= U'z')
@@ -114,10 +177,7 @@ QString userScriptFolder()
 
 QString scriptPath(int number)
 {
-    // A user's file wins even when it cannot run: answering for it would hide
-    // why the user's own script shows nothing.
-    const QFileInfo script(userScriptFolder() + QLatin1Char('/') + QString::number(number));
-    return script.isFile() ? script.filePath() : QString();
+    return scriptLookup.path(number);
 }
 
 void beginTick()
@@ -151,12 +211,15 @@ platform::Task<QString> displayForm(const QString &answer)
     result.reserve(answer.size());
     // By code point: a character outside the BMP is one character, one blank.
     const QList<uint> codePoints = answer.toUcs4();
-    for (const char32_t codePoint : codePoints) {
-        result += displayCharacter(codePoint);
+    qsizetype done = 0;
+    do {
+        const qsizetype end = std::min(done + displayFormChunk, codePoints.size());
+        for (; done < end; ++done)
+            result += displayCharacter(codePoints.at(done));
         const bool resumed = co_await platform::yieldToEventLoop();
         if (!resumed)
             co_return QString();
-    }
+    } while (done < codePoints.size());
     co_return result;
 }
 

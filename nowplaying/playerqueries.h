@@ -24,7 +24,9 @@ inline constexpr qsizetype displayLimit = 32000;
 QString userScriptFolder();
 // The user's file that answers for a script number; empty when there is
 // none, and the program answers itself from the MPRIS player chosen for the
-// tick (title, artist, rating 0 to 100 in steps of 20 or nothing).
+// tick (title, artist, rating 0 to 100 in steps of 20 or nothing). Looked up
+// again only once the scripts folder (or the one holding it) has changed,
+// which the event loop reports.
 QString scriptPath(int number);
 
 // Starts a track tick: the first answer the program gives itself chooses the
@@ -41,9 +43,14 @@ platform::Task<QString> AScurInterpret(const QList<platform::Variant> &parameter
 platform::Task<QString> AScurRating(const QList<platform::Variant> &parameters);
 platform::Task<QString> AScurSong(const QList<platform::Variant> &parameters);
 
+// How many characters displayForm turns between two passes of the event
+// loop: a pass per character cost more than the characters themselves.
+inline constexpr qsizetype displayFormChunk = 1024;
+
 // "a"-"z" become "A"-"Z", "A"-"Z" stay, every other character (a code point,
 // so an emoji is one) becomes one blank. Yields to the event loop after each
-// character; empty when the program quits meanwhile.
+// chunk of characters and at the end, so even a short answer lets other
+// handlers run; empty when the program quits meanwhile.
 platform::Task<QString> displayForm(const QString &answer);
 
 // The display forms of the player's title and artist, untrimmed.

@@ -3,9 +3,12 @@
 
 #include "platform/controls.h"
 
+#include "platform/movie.h"
+
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace platform {
@@ -160,20 +163,33 @@ void Canvas::paintEvent(QPaintEvent *)
 }
 
 MoviePlayer::MoviePlayer(QWidget *parent)
-    : QLabel(parent)
+    : QWidget(parent)
 {
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Only the movie's pictures are drawn here, and a step of the star movies
+    // is cheaper when nothing beneath has to be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MoviePlayer::setMovie(QMovie *movie)
+bool MoviePlayer::isOpaqueOver(const QImage &picture) const
+{
+    return !picture.hasAlphaChannel() && picture.rect().contains(rect());
+}
+
+void MoviePlayer::setMovie(Movie *movie)
 {
     if (m_movie == movie)
         return;
     stop();
+    if (m_movie)
+        disconnect(m_movie, nullptr, this, nullptr);
     m_movie = movie;
-    QLabel::setMovie(movie);
-    if (movie)
-        movie->jumpToFrame(0);
+    if (movie) {
+        // Painted at once: a step of the movie is a pass of the event loop of
+        // its own, and a deferred update would take one more.
+        connect(movie, &Movie::updated, this, qOverload<const QRect &>(&QWidget::repaint));
+        movie->rewind();
+    }
+    update();
 }
 
 void MoviePlayer::play()
@@ -190,7 +206,19 @@ void MoviePlayer::stop()
 
 bool MoviePlayer::isPlaying() const
 {
-    return m_movie && m_movie->state() == QMovie::Running;
+    return m_movie && m_movie->isRunning();
+}
+
+void MoviePlayer::paintEvent(QPaintEvent *event)
+{
+    static const QImage nothing;
+    const QImage &picture = m_movie ? m_movie->currentImage() : nothing;
+    QPainter painter(this);
+    if (!isOpaqueOver(picture))
+        painter.fillRect(event->rect(), palette().window());
+    const QRect area = event->rect() & picture.rect();
+    if (!area.isEmpty())
+        painter.drawImage(area.topLeft(), picture, area);
 }
 
 ChasingArrows::ChasingArrows(QWidget *parent)

@@ -3,13 +3,14 @@
 
 #pragma once
 
+#include "platform/movie.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include <QMovie>
 
 // Small controls the windows need that Qt has in other shapes.
 namespace platform {
@@ -63,22 +64,29 @@ private:
     QPixmap m_backdrop;
 };
 
-// Shows a movie that it does not own, still on its first frame until play()
-// starts it; stop() halts it and the next play() starts it from the beginning.
-class MoviePlayer : public QLabel
+// Shows a movie that it does not own at its top-left corner, still on its
+// first frame until play() starts it; stop() halts it and the next play()
+// starts it from the beginning. Repaints only what a step of the movie
+// changed.
+class MoviePlayer : public QWidget
 {
     Q_OBJECT
 public:
     explicit MoviePlayer(QWidget *parent = nullptr);
 
-    void setMovie(QMovie *movie);
-    QMovie *movie() const { return m_movie; }
+    void setMovie(Movie *movie);
+    Movie *movie() const { return m_movie; }
     void play();
     void stop();
     bool isPlaying() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QPointer<QMovie> m_movie;
+    bool isOpaqueOver(const QImage &picture) const;
+
+    QPointer<Movie> m_movie;
 };
 
 // A small spinning busy indicator that turns only while it is visible.

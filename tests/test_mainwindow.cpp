@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMovie>
+#include <QPainter>
+#include <QImageReader>
 #include <QtTest>
 
 namespace {
@@ -63,7 +64,8 @@ private slots:
     void timers();
     void menuBar();
     void artworkLoadsOnceAndIsCached();
-    void starMoviesDecodeEachFrameOnce();
+    void starMoviesPlayTheFileFrameByFrame_data();
+    void starMoviesPlayTheFileFrameByFrame();
 
     void layoutRule_data();
     void layoutRule();
@@ -249,9 +251,8 @@ void TestMainWindow::artworkLoadsOnceAndIsCached()
     QCOMPARE(weltkugel().size(), QSize(300, 272));
     QCOMPARE(static_cast<platform::Canvas *>(frmMain()->imgGlobus)->backdrop().cacheKey(), weltkugel().cacheKey());
     for (auto accessor : { Stars1, Stars2, Stars3, Stars4, Stars5 }) {
-        QMovie *movie = accessor();
+        platform::Movie *movie = accessor();
         QVERIFY(movie && movie->isValid());
-        QVERIFY(movie->jumpToFrame(0));
         QCOMPARE(movie->currentImage().size(), QSize(430, 240));
         QVERIFY(movie->frameCount() > 1);
         QCOMPARE(accessor(), movie);
@@ -260,29 +261,53 @@ void TestMainWindow::artworkLoadsOnceAndIsCached()
     QVERIFY(!frmMain()->MovieStar->isPlaying());
 }
 
-void TestMainWindow::starMoviesDecodeEachFrameOnce()
+void TestMainWindow::starMoviesPlayTheFileFrameByFrame_data()
 {
+    QTest::addColumn<platform::Movie *>("movie");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Stars1") << Stars1() << QStringLiteral(":/movies/170.gif");
+    QTest::newRow("Stars3") << Stars3() << QStringLiteral(":/movies/172.gif");
+    QTest::newRow("Stars5") << Stars5() << QStringLiteral(":/movies/168.gif");
+}
+
+// The frames are kept as patches over the one before: played, every step must
+// show exactly the file's frame, in order and at the file's pace, also when
+// the last turns back into the first, and report only where it changed.
+void TestMainWindow::starMoviesPlayTheFileFrameByFrame()
+{
+    QFETCH(platform::Movie *, movie);
+    QFETCH(QString, file);
+    QImageReader reader(file);
+    QList<QImage> frames;
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) {
+        QCOMPARE(movie->frameDelay(int(frames.size())), reader.nextImageDelay());
+        frames << frame.convertToFormat(QImage::Format_RGB32);
+    }
+    QCOMPARE(movie->frameCount(), frames.size());
+
     // The track tick would stop the movie it shows.
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
-    for (auto accessor : { Stars1, Stars2, Stars3, Stars4, Stars5 }) {
-        QMovie *movie = accessor();
-        movie->setSpeed(1000);
-        QSignalSpy frames(movie, &QMovie::frameChanged);
-        movie->start();
-        QTRY_VERIFY(frames.size() > movie->frameCount());
-        // From the second loop on, the frames come from memory: the file is
-        // read no further, and none is skipped.
-        const qint64 readUpTo = movie->device()->pos();
-        const qsizetype shown = frames.size();
-        QTRY_VERIFY(frames.size() >= shown + movie->frameCount());
-        movie->stop();
-        QCOMPARE(movie->device()->pos(), readUpTo);
-        for (qsizetype frame = 1; frame < frames.size(); ++frame)
-            QCOMPARE(frames.at(frame).constFirst().toInt(),
-                (frames.at(frame - 1).constFirst().toInt() + 1) % movie->frameCount());
-        movie->setSpeed(100);
-        QVERIFY(movie->jumpToFrame(0));
-    }
+    movie->stop();
+    movie->rewind();
+    QList<int> shown;
+    QImage before = movie->currentImage().convertToFormat(QImage::Format_RGB32);
+    connect(movie, &platform::Movie::updated, this, [&](const QRect &changed) {
+        const QImage now = movie->currentImage().convertToFormat(QImage::Format_RGB32);
+        QImage outside = before;
+        QPainter(&outside).drawImage(changed.topLeft(), now.copy(changed));
+        if (now == frames.at(movie->currentFrameNumber()) && outside == now)
+            shown << movie->currentFrameNumber();
+        else
+            shown << -1;
+        before = now;
+    });
+    movie->start();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() > frames.size(), 10000);
+    movie->stop();
+    disconnect(movie, &platform::Movie::updated, this, nullptr);
+    for (qsizetype step = 0; step < shown.size(); ++step)
+        QCOMPARE(shown.at(step), int((step + 1) % frames.size()));
+    movie->rewind();
 }
 
 void TestMainWindow::layoutRule_data()

@@ -35,9 +35,9 @@ protected:
     }
 };
 
-QMovie *starsMovie(int stars)
+platform::Movie *starsMovie(int stars)
 {
-    QMovie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
+    platform::Movie *(*const movies[])() = { Stars1, Stars2, Stars3, Stars4, Stars5 };
     return movies[stars - 1]();
 }
 
@@ -150,6 +150,12 @@ void TestNowPlaying::displayForm_data()
     QTest::newRow("fullwidth letter") << QStringLiteral("\uFF41") << QStringLiteral(" ");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral(" ");
     QTest::newRow("blanks kept") << QStringLiteral("  (Live)  ") << QStringLiteral("   LIVE   ");
+    // Turned in chunks between passes of the event loop: none is lost or doubled.
+    QTest::newRow("a chunk") << QString(displayFormChunk, u'a') << QString(displayFormChunk, u'A');
+    QTest::newRow("a chunk and a character")
+        << QString(displayFormChunk, u'b') + QStringLiteral("!") << QString(displayFormChunk, u'B') + QStringLiteral(" ");
+    QTest::newRow("emoji across a chunk's end") << QString(displayFormChunk - 1, u'c') + QString::fromUcs4(U"\U0001F3B5d", 2)
+                                                << QString(displayFormChunk - 1, u'C') + QStringLiteral(" D");
 }
 
 void TestNowPlaying::displayForm()
@@ -200,10 +206,18 @@ void TestNowPlaying::userScriptWinsOverTheProgramsOwnAnswer()
     QCOMPARE(scriptPath(songScriptNumber), dataFile(QStringLiteral("170")));
     QCOMPARE(QCoro::waitFor(AScurSong({})), QStringLiteral("Own"));
 
+    // The scripts folder is watched: a script that goes, or the whole folder
+    // going and coming back, counts once the event loop has run.
     QVERIFY(QFile::remove(dataFile(QStringLiteral("170"))));
-    QVERIFY(scriptPath(songScriptNumber).isEmpty());
+    QTRY_VERIFY(scriptPath(songScriptNumber).isEmpty());
     beginTick();
     QCOMPARE(QCoro::waitFor(AScurSong({})), QString());
+
+    QVERIFY(QDir(scriptFolder()).removeRecursively());
+    QTRY_VERIFY(scriptPath(interpretScriptNumber).isEmpty());
+    QVERIFY(QDir().mkpath(scriptFolder()));
+    writeTrackScripts();
+    QTRY_COMPARE(scriptPath(songScriptNumber), dataFile(QStringLiteral("170")));
 }
 
 void TestNowPlaying::unrunnableUserScriptAnswersEmpty()
