@@ -7,7 +7,7 @@
 #include "app/preferences.h"
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 #include "settings_ui/frmsettings.h"
 #include "update/mdlwebupdate.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/preferences.h"
 
-#include "platform/files.h"
-#include "platform/logging.h"
+#include "platform/base/files.h"
+#include "platform/base/logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/mdlglobal.h"
-#include "platform/async.h"
+#include "platform/base/async.h"
 
 #include <QByteArray>
 #include <QString>

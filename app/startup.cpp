@@ -8,11 +8,11 @@
 #include "display/frmmain.h"
 #include "display/menubar.h"
 #include "nowplaying/playerqueries.h"
-#include "platform/dialogs.h"
-#include "platform/filetype.h"
-#include "platform/messagebox.h"
-#include "platform/pluginexports.h"
-#include "platform/quitsignals.h"
+#include "platform/gui/dialogs.h"
+#include "platform/base/filetype.h"
+#include "platform/base/messagebox.h"
+#include "platform/gui/pluginexports.h"
+#include "platform/base/quitsignals.h"
 #include "settings_ui/captions.h"
 
 #include <QApplication>

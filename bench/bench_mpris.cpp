@@ -9,7 +9,7 @@
 // scripts of the source tree.
 #include "nowplaying/mprisplayers.h"
 #include "nowplaying/playerqueries.h"
-#include "platform/scriptrunner.h"
+#include "platform/base/scriptrunner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -9,7 +9,7 @@
 //   bench_stars [seconds per measurement, 10 if not given]
 #include "cputime.h"
 #include "display/frmmain.h"
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
 #include <QApplication>
 

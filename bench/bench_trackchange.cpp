@@ -12,7 +12,7 @@
 #include "cputime.h"
 #include "display/frmmain.h"
 #include "nowplaying/trackchange.h"
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
 #include <QApplication>
 #include <QDBusConnection>

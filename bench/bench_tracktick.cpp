@@ -10,7 +10,7 @@
 #include "app/mdlglobal.h"
 #include "display/frmmain.h"
 #include "nowplaying/trackchange.h"
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,8 +15,8 @@
 #include "board/mdlwebinterface.h"
 #include "boardserver.h"
 #include "display/frmmain.h"
-#include "platform/controls.h"
-#include "platform/pluginexports.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/pluginexports.h"
 #include "residentmemory.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "board/boardconnection.h"
 
 #include "klangfeld_board.h"
-#include "platform/mysqldatabase.h"
+#include "platform/base/mysqldatabase.h"
 
 namespace {
 

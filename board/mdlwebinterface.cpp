@@ -6,12 +6,12 @@
 #include "app/mdlglobal.h"
 #include "board/boardconnection.h"
 #include "board/boardview.h"
-#include "platform/logging.h"
-#include "platform/messagebox.h"
-#include "platform/mysqldatabase.h"
-#include "platform/plugins.h"
-#include "platform/random.h"
-#include "platform/text.h"
+#include "platform/base/logging.h"
+#include "platform/base/messagebox.h"
+#include "platform/base/mysqldatabase.h"
+#include "platform/base/plugins.h"
+#include "platform/base/random.h"
+#include "platform/base/text.h"
 #include "update/mdlwebupdate.h"
 
 #include <QSet>

@@ -3,7 +3,7 @@
 
 #include "display/artwork.h"
 
-#include "platform/movie.h"
+#include "platform/gui/movie.h"
 
 #include <QCoreApplication>
 #include <QPointer>

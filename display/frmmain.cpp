@@ -10,11 +10,11 @@
 #include "display/menubar.h"
 #include "klangfeld_version.h"
 #include "nowplaying/trackchange.h"
-#include "platform/controls.h"
-#include "platform/design.h"
-#include "platform/dialogs.h"
-#include "platform/speech.h"
-#include "platform/text.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/design.h"
+#include "platform/gui/dialogs.h"
+#include "platform/base/speech.h"
+#include "platform/base/text.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include "board/boardview.h"
 #include "nowplaying/trackview.h"
-#include "platform/async.h"
+#include "platform/base/async.h"
 
 #include <QMainWindow>
 

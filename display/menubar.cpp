@@ -3,7 +3,7 @@
 
 #include "display/menubar.h"
 
-#include "platform/design.h"
+#include "platform/gui/design.h"
 
 #include <QCoreApplication>
 #include <QMenu>

@@ -4,7 +4,7 @@
 #include "i18n/multilan.h"
 
 #include "app/mdlglobal.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <array>
 

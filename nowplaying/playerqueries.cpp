@@ -4,8 +4,8 @@
 #include "nowplaying/playerqueries.h"
 
 #include "nowplaying/mprisplayers.h"
-#include "platform/logging.h"
-#include "platform/scriptrunner.h"
+#include "platform/base/logging.h"
+#include "platform/base/scriptrunner.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

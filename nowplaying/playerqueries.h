@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "platform/async.h"
-#include "platform/text.h"
+#include "platform/base/async.h"
+#include "platform/base/text.h"
 
 #include <QList>
 #include <QString>

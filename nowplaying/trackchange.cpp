@@ -6,7 +6,7 @@
 #include "app/mdlglobal.h"
 #include "nowplaying/playerqueries.h"
 #include "nowplaying/trackview.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace nowplaying {
 

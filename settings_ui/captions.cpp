@@ -5,7 +5,7 @@
 
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QAbstractButton>

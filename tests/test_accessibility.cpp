@@ -9,8 +9,8 @@
 #include "app/preferences.h"
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
-#include "platform/controls.h"
-#include "platform/drawcontrol.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/drawcontrol.h"
 #include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
 

@@ -3,8 +3,8 @@
 
 #include "board/boardconnection.h"
 #include "board/mdlwebinterface.h"
-#include "platform/mysqldatabase.h"
-#include "platform/pluginexports.h"
+#include "platform/base/mysqldatabase.h"
+#include "platform/gui/pluginexports.h"
 #include "support/boardserver.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "app/preferences.h"
 #include "display/frmmain.h"
 #include "i18n/multilan.h"
-#include "platform/drawcontrol.h"
+#include "platform/gui/drawcontrol.h"
 #include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
 

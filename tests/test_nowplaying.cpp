@@ -6,9 +6,9 @@
 #include "display/frmmain.h"
 #include "nowplaying/playerqueries.h"
 #include "nowplaying/trackchange.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/messagebox.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
+#include "platform/base/messagebox.h"
 #include "scriptfixture.h"
 #include "settings_ui/frmsettings.h"
 

@@ -6,9 +6,9 @@
 #include "app/preferences.h"
 #include "app/startup.h"
 #include "display/frmmain.h"
-#include "platform/drawcontrol.h"
-#include "platform/filetype.h"
-#include "platform/pluginexports.h"
+#include "platform/gui/drawcontrol.h"
+#include "platform/base/filetype.h"
+#include "platform/gui/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/testwindows.h"
 

@@ -4,9 +4,9 @@
 #include "update/mdlwebupdate.h"
 
 #include "klangfeld_version.h"
-#include "platform/messagebox.h"
-#include "platform/mysqldatabase.h"
-#include "platform/text.h"
+#include "platform/base/messagebox.h"
+#include "platform/base/mysqldatabase.h"
+#include "platform/base/text.h"
 
 namespace mdlWebUpdate {
 

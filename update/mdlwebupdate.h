@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/async.h"
+#include "platform/base/async.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "board/boardconnection.h"
-#include "platform/messagebox.h"
+#include "platform/base/messagebox.h"
 
 #include <QFile>
 #include <QSqlDatabase>

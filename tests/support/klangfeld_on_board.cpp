@@ -16,7 +16,7 @@
 #include "board/mdlwebinterface.h"
 #include "boardserver.h"
 #include "display/frmmain.h"
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/scriptrunner.h"
+#include "platform/base/scriptrunner.h"
 
-#include "platform/logging.h"
+#include "platform/base/logging.h"
 
 #include <QProcess>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/mysqldatabase.h"
+#include "platform/base/mysqldatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/propertylist.h"
+#include "platform/base/propertylist.h"
 
 #include <QFont>
 #include <QSize>

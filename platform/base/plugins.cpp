@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/plugins.h"
+#include "platform/base/plugins.h"
 
 namespace platform {
 

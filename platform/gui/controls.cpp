@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
-#include "platform/movie.h"
+#include "platform/gui/movie.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/pluginexports.h"
+#include "platform/gui/pluginexports.h"
 
-#include "platform/drawcontrol.h"
-#include "platform/mysqldatabase.h"
+#include "platform/gui/drawcontrol.h"
+#include "platform/base/mysqldatabase.h"
 
 #include <array>
 #include <utility>

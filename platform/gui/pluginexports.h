@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/plugins.h"
+#include "platform/base/plugins.h"
 
 // The entry points the program's extensions export, by name: the plug-in
 // button of the settings window and the database class.

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/movie.h"
+#include "platform/gui/movie.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/dialogs.h"
+#include "platform/gui/dialogs.h"
 
-#include "platform/logging.h"
-#include "platform/messagebox.h"
+#include "platform/base/logging.h"
+#include "platform/base/messagebox.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/filetype.h"
+#include "platform/base/filetype.h"
 
 namespace platform {
 

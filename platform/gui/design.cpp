@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/design.h"
+#include "platform/gui/design.h"
 
-#include "platform/controls.h"
+#include "platform/gui/controls.h"
 
 #include <QAction>
 #include <QCheckBox>

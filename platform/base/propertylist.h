@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/propertylist.h"
+#include "platform/base/propertylist.h"
 
 #include <QtEndian>
 
