@@ -363,8 +363,10 @@ void FrmSettings::bindEvents()
         { Rectangle1, &FrmSettings::Rectangle1_MouseDown },
         { Rectangle2, &FrmSettings::Rectangle2_MouseDown },
     };
-    for (const auto &[swatch, handler] : swatches) {
-        connect(swatch, &platform::Rectangle::MouseDown, this, handler);
+    for (const auto &[rectangle, handler] : swatches) {
+        connect(rectangle, &platform::Rectangle::MouseDown, this, handler);
+        // clang 14 cannot capture a structured binding
+        platform::Rectangle *swatch = rectangle;
         connect(swatch, &platform::Rectangle::Chosen, this, [this, swatch] { takeSwatchColour(swatch); });
     }
     connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
