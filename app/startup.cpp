@@ -10,7 +10,6 @@
 #include "nowplaying/playerqueries.h"
 #include "platform/gui/dialogs.h"
 #include "platform/base/filetype.h"
-#include "platform/base/messagebox.h"
 #include "platform/gui/pluginexports.h"
 #include "platform/base/quitsignals.h"
 #include "settings_ui/captions.h"
@@ -52,11 +51,12 @@ platform::Task<> startKlangfeld(App &app)
 }
 
 Klangfeld::Klangfeld()
-    : m_app(std::make_unique<App>())
+    : m_boxes(platform::windowMessageBoxes())
+    , m_boxesShown(platform::messageBoxes.install(m_boxes.get()))
+    , m_app(std::make_unique<App>())
 {
     setApplicationIdentity();
     platform::quitOnTerminationSignals();
-    platform::replaceMessageBoxes(platform::windowMessageBoxes());
     extendPlatform();
     startKlangfeld(*m_app);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/async.h"
+#include "platform/base/messagebox.h"
 
 #include <memory>
 
@@ -19,6 +20,8 @@ public:
     ~Klangfeld();
 
 private:
+    const std::unique_ptr<platform::MessageBoxes> m_boxes;
+    const platform::Installed<platform::MessageBoxes> m_boxesShown;
     std::unique_ptr<App> m_app;
 };
 

@@ -14,6 +14,7 @@
 #include "app/mdlglobal.h"
 #include "board/mdlwebinterface.h"
 #include "boardserver.h"
+#include "fakes.h"
 #include "display/frmmain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/pluginexports.h"
@@ -281,7 +282,8 @@ int main(int argc, char **argv)
     platform::lookupPluginEntryPoints();
     replaceBoardConnection(BoardServer::programConnection());
     QStringList messages;
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&messages));
+    RecordedMessageBoxes recorded(&messages);
+    const platform::Installed<platform::MessageBoxes> recording = platform::messageBoxes.install(&recorded);
     App app;
     frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);

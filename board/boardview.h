@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/base/seam.h"
+
 #include <QStringList>
 
 namespace mdlWebInterface {
@@ -17,8 +19,7 @@ public:
     virtual void showBoard(const QStringList &texts) = 0;
 };
 
-BoardView *boardView();
-void installBoardView(BoardView *view);
-void removeBoardView(BoardView *view);
+// The main window while it exists; a cycle that finds none shows nothing.
+inline platform::Seam<BoardView> boardView;
 
 } // namespace mdlWebInterface

@@ -27,7 +27,6 @@ qint32 CountEntriesAll = 0;
 
 namespace {
 
-BoardView *installedView = nullptr;
 bool cycleRunning = false;
 
 // The settings a cycle publishes under, taken at its start: a settings window
@@ -96,7 +95,7 @@ platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
 // never brings it back.
 void setBoardLabels(const QStringList &texts)
 {
-    if (BoardView *view = boardView())
+    if (BoardView *view = boardView.provider())
         view->showBoard(texts);
 }
 
@@ -178,22 +177,6 @@ platform::Task<> runCycle()
 }
 
 } // namespace
-
-BoardView *boardView()
-{
-    return installedView;
-}
-
-void installBoardView(BoardView *view)
-{
-    installedView = view;
-}
-
-void removeBoardView(BoardView *view)
-{
-    if (installedView == view)
-        installedView = nullptr;
-}
 
 platform::Task<> exchangeCycle()
 {

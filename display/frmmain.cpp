@@ -123,14 +123,6 @@ FrmMain::FrmMain()
     connect(mnuEinstellungen(), &QAction::triggered, this, &FrmMain::mnuEinstellungen_Action);
     platform::design::applyWindow(this, windowList());
     createControls();
-    nowplaying::installTrackView(this);
-    mdlWebInterface::installBoardView(this);
-}
-
-FrmMain::~FrmMain()
-{
-    nowplaying::removeTrackView(this);
-    mdlWebInterface::removeBoardView(this);
 }
 
 void FrmMain::createControls()

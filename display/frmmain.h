@@ -27,7 +27,6 @@ class FrmMain : public QMainWindow, public nowplaying::TrackView, public mdlWebI
     Q_OBJECT
 public:
     FrmMain();
-    ~FrmMain() override;
 
     // Controls in creation order; later ones lie in front of earlier ones.
     platform::ModeTimer *tmrGetCurData = nullptr;
@@ -81,6 +80,11 @@ protected:
 private:
     void createControls();
     void armFullScreenTimer();
+
+    // What a track tick and an exchange cycle show, for as long as the window
+    // exists.
+    platform::Installed<nowplaying::TrackView> m_trackShown = nowplaying::trackView.install(this);
+    platform::Installed<mdlWebInterface::BoardView> m_boardShown = mdlWebInterface::boardView.install(this);
 };
 
 // The one main window, created (and opened) on first use; closing it ends it.

@@ -4,6 +4,7 @@
 #include "i18n/multilan.h"
 
 #include "app/mdlglobal.h"
+#include "i18n/captionview.h"
 #include "platform/base/text.h"
 
 #include <array>
@@ -13,8 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Window = CaptionView::Window;
-
-CaptionView *installedView = nullptr;
 
 struct Row
 {
@@ -77,23 +76,19 @@ const std::array<Row, 8> &spokenNames()
 
 void applyColumn(QString Row::*column)
 {
-    if (!installedView)
+    CaptionView *view = captionView.provider();
+    if (!view)
         return;
     for (const Row &row : rows()) {
         if (row.onlyWhileModeOn && mdlGlobal.SeeModeStatus != 1)
             continue;
-        installedView->setCaption(row.window, row.control, row.*column);
+        view->setCaption(row.window, row.control, row.*column);
     }
     for (const Row &row : spokenNames())
-        installedView->setSpokenName(row.window, row.control, row.*column);
+        view->setSpokenName(row.window, row.control, row.*column);
 }
 
 } // namespace
-
-void installCaptionView(CaptionView *view)
-{
-    installedView = view;
-}
 
 void MultiLanSet()
 {

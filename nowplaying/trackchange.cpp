@@ -12,11 +12,9 @@ namespace nowplaying {
 
 namespace {
 
-TrackView *installedView = nullptr;
-
 platform::Task<> showTrack(const QString &title, const QString &artist)
 {
-    if (TrackView *view = trackView()) {
+    if (TrackView *view = trackView.provider()) {
         view->showTitle(QLatin1Char('"') + title.trimmed() + QLatin1Char('"'));
         view->showArtist(artist.trimmed());
     }
@@ -31,34 +29,18 @@ platform::Task<> updateTrack()
     if (platform::quitting() || !NewSong(artist, title))
         co_return;
 
-    if (TrackView *view = trackView())
+    if (TrackView *view = trackView.provider())
         view->showBusy(true);
     mdlGlobal.CurSong = title;
     mdlGlobal.CurInterpret = artist;
     if (title.size() < displayLimit && artist.size() < displayLimit)
         co_await showTrack(title, artist);
     // The rating script let the event loop run: the window may be gone.
-    if (TrackView *view = trackView())
+    if (TrackView *view = trackView.provider())
         view->showBusy(false);
 }
 
 } // namespace
-
-TrackView *trackView()
-{
-    return installedView;
-}
-
-void installTrackView(TrackView *view)
-{
-    installedView = view;
-}
-
-void removeTrackView(TrackView *view)
-{
-    if (installedView == view)
-        installedView = nullptr;
-}
 
 platform::Task<> MakeTitel()
 {
@@ -84,7 +66,7 @@ bool NewSong(const QString &artist, const QString &title)
 platform::Task<> GetCurRating()
 {
     const QString answer = co_await AScurRating({});
-    TrackView *view = trackView();
+    TrackView *view = trackView.provider();
     if (platform::quitting() || !view)
         co_return;
     const qint32 rating = platform::truncateToInt32(platform::stringVal(answer));

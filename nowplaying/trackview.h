@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/base/seam.h"
+
 #include <QString>
 
 namespace nowplaying {
@@ -23,9 +25,7 @@ public:
     virtual void playStars() = 0;
 };
 
-// The installed view; none while no main window exists.
-TrackView *trackView();
-void installTrackView(TrackView *view);
-void removeTrackView(TrackView *view);
+// The main window while it exists; a tick that finds none shows nothing.
+inline platform::Seam<TrackView> trackView;
 
 } // namespace nowplaying

@@ -4,7 +4,7 @@
 #include "settings_ui/captions.h"
 
 #include "display/frmmain.h"
-#include "i18n/multilan.h"
+#include "i18n/captionview.h"
 #include "platform/gui/controls.h"
 #include "settings_ui/frmsettings.h"
 
@@ -51,5 +51,5 @@ private:
 void installWindowCaptions()
 {
     static WindowCaptions captions;
-    installCaptionView(&captions);
+    static const platform::Installed<CaptionView> installed = captionView.install(&captions);
 }

@@ -8,6 +8,7 @@
 #include "platform/base/mysqldatabase.h"
 #include "platform/gui/pluginexports.h"
 #include "support/boardserver.h"
+#include "support/fakes.h"
 #include "support/testwindows.h"
 #include "update/mdlwebupdate.h"
 
@@ -53,6 +54,8 @@ private:
 
     BoardServer m_server;
     QStringList m_messages;
+    RecordedMessageBoxes m_boxes { &m_messages };
+    const platform::Installed<platform::MessageBoxes> m_boxesShown = platform::messageBoxes.install(&m_boxes);
 };
 
 void TestBoard::initTestCase()
@@ -60,7 +63,6 @@ void TestBoard::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     platform::lookupPluginEntryPoints();
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
 }
 
 void TestBoard::init()
@@ -351,7 +353,7 @@ void TestBoard::versionNoticeShowsMarkupAsWritten()
     const QString bemerkung = QStringLiteral("<a href=\"http://127.0.0.1/\">link</a>");
     QVERIFY(m_server.exec(
         QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '1.0.1', ?, ?)"), { whatsnew, bemerkung }));
-    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    const WindowMessageBoxesShown windowBoxes;
     QString shown;
     Qt::TextFormat format = Qt::RichText;
     whenShown([] { return static_cast<QWidget *>(QApplication::activeModalWidget()); },
@@ -364,7 +366,6 @@ void TestBoard::versionNoticeShowsMarkupAsWritten()
         });
     QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
     QTRY_VERIFY(!shown.isEmpty());
-    platform::replaceMessageBoxes(std::move(recorded));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown,
         QStringLiteral("Neu Programmversion / new Version available: 1.0.1\r\r") + whatsnew + QStringLiteral("\r\r")

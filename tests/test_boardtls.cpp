@@ -6,6 +6,7 @@
 #include "platform/base/mysqldatabase.h"
 #include "platform/gui/pluginexports.h"
 #include "support/boardserver.h"
+#include "support/fakes.h"
 
 #include <QtTest>
 
@@ -23,6 +24,8 @@ private slots:
 
 private:
     QStringList m_messages;
+    RecordedMessageBoxes m_boxes { &m_messages };
+    const platform::Installed<platform::MessageBoxes> m_boxesShown = platform::messageBoxes.install(&m_boxes);
 };
 
 namespace {
@@ -45,7 +48,6 @@ void TestBoardTls::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(portIn(tlsServerFolder()) > 0, "the board_server_tls fixture did not run");
     platform::lookupPluginEntryPoints();
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
 }
 
 void TestBoardTls::cleanup()

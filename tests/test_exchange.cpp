@@ -12,6 +12,7 @@
 #include "platform/gui/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/boardserver.h"
+#include "support/fakes.h"
 #include "support/residentmemory.h"
 #include "update/mdlwebupdate.h"
 
@@ -78,6 +79,8 @@ private:
     std::unique_ptr<App> m_app;
     BoardServer m_server;
     QStringList m_messages;
+    RecordedMessageBoxes m_boxes { &m_messages };
+    const platform::Installed<platform::MessageBoxes> m_boxesShown = platform::messageBoxes.install(&m_boxes);
 };
 
 void TestExchange::initTestCase()
@@ -85,7 +88,6 @@ void TestExchange::initTestCase()
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     platform::lookupPluginEntryPoints();
-    platform::replaceMessageBoxes(std::make_unique<RecordedMessageBoxes>(&m_messages));
     replaceBoardConnection(BoardServer::programConnection());
     m_app = std::make_unique<App>();
     // The tests run the cycles themselves.
@@ -779,7 +781,7 @@ QList<QMessageBox *> openBoxes()
 // server is back publishes the own row, and the box, no longer true, goes.
 void TestExchange::unattendedCopyIsBackAfterAnOutage()
 {
-    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    const WindowMessageBoxesShown windowBoxes;
     setOwnListener();
     frmMain()->show();
     QTcpServer down;
@@ -802,7 +804,6 @@ void TestExchange::unattendedCopyIsBackAfterAnOutage()
     runCycle();
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QTRY_VERIFY(openBoxes().isEmpty());
-    platform::replaceMessageBoxes(std::move(recorded));
 }
 
 // Nobody answers the version news: the cycle that found it writes the own
@@ -810,7 +811,7 @@ void TestExchange::unattendedCopyIsBackAfterAnOutage()
 // cycles after it show no second box.
 void TestExchange::versionNewsHoldsNoCycle()
 {
-    auto recorded = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    const WindowMessageBoxesShown windowBoxes;
     setOwnListener();
     frmMain()->show();
     QVERIFY(m_server.exec(QStringLiteral("INSERT INTO ProjektVersionen VALUES (2, '9.0.0', 'n', 'b')")));
@@ -824,7 +825,6 @@ void TestExchange::versionNewsHoldsNoCycle()
     QCOMPARE(pids(), QStringList { QStringLiteral("815Anna") });
     QCOMPARE(m_server.programStatements().filter(QStringLiteral("Update Klangfeld")).size(), 1);
     boxes.first()->close();
-    platform::replaceMessageBoxes(std::move(recorded));
 }
 
 // Another session sits on the own row's lock: the update gives up after a

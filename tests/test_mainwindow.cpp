@@ -12,6 +12,7 @@
 #include "platform/gui/drawcontrol.h"
 #include "platform/base/speech.h"
 #include "settings_ui/frmsettings.h"
+#include "support/fakes.h"
 #include "support/testwindows.h"
 
 #include <QLabel>
@@ -23,17 +24,6 @@
 
 namespace {
 
-class RecordingSpeech : public platform::Speech
-{
-public:
-    explicit RecordingSpeech(QStringList *spoken)
-        : m_spoken(spoken)
-    { }
-    void say(const QString &text) override { m_spoken->append(text); }
-
-private:
-    QStringList *m_spoken;
-};
 
 QSize contentSize()
 {
@@ -91,8 +81,8 @@ private slots:
 
 private:
     App *m_app = nullptr;
-    QStringList m_spoken;
-    std::unique_ptr<platform::Speech> m_realSpeech;
+    RecordingSpeech m_speech;
+    const platform::Installed<platform::Speech> m_speechShown = platform::voice.install(&m_speech);
 };
 
 void TestMainWindow::init()
@@ -100,14 +90,12 @@ void TestMainWindow::init()
     mdlGlobal = {};
     setFirstRunLettering();
     m_app = new App;
-    m_spoken.clear();
-    m_realSpeech = platform::replaceSpeech(std::make_unique<RecordingSpeech>(&m_spoken));
+    m_speech.spoken.clear();
     QVERIFY(QTest::qWaitForWindowExposed(frmMain()));
 }
 
 void TestMainWindow::cleanup()
 {
-    platform::replaceSpeech(std::move(m_realSpeech));
     delete existingFrmMain();
     delete frmSettings();
     delete m_app;
@@ -394,7 +382,7 @@ void TestMainWindow::keysWithoutCtrlDoNothing()
         QVERIFY(!press.isAccepted());
     }
     QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
-    QVERIFY(m_spoken.isEmpty());
+    QVERIFY(m_speech.spoken.isEmpty());
 }
 
 void TestMainWindow::ctrlSSpeaksTheTrack()
@@ -406,7 +394,7 @@ void TestMainWindow::ctrlSSpeaksTheTrack()
     QVERIFY(!press.isAccepted());
     mdlGlobal = {};
     QTest::keyClick(frmMain(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_spoken, (QStringList { QStringLiteral("Morning by The Examples"), QStringLiteral(" by ") }));
+    QCOMPARE(m_speech.spoken, (QStringList { QStringLiteral("Morning by The Examples"), QStringLiteral(" by ") }));
     QCOMPARE(frmMain()->tmr2FullScreen->mode(), int(platform::ModeTimer::Off));
 }
 
@@ -473,9 +461,9 @@ void TestMainWindow::keyCommandsWorkWithTheMenuBarHidden()
     if (opensTheSettings) {
         QTRY_VERIFY(settingsShown);
         QTRY_VERIFY(!frmSettings()->isVisible());
-        QVERIFY(m_spoken.isEmpty());
+        QVERIFY(m_speech.spoken.isEmpty());
     } else {
-        QCOMPARE(m_spoken, QStringList { QStringLiteral("Morning by The Examples") });
+        QCOMPARE(m_speech.spoken, QStringList { QStringLiteral("Morning by The Examples") });
         QVERIFY(frmMain()->isFullScreen());
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/base/messagebox.h"
 #include "scriptfixture.h"
+#include "support/fakes.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QtTest>
@@ -477,7 +478,7 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow_data()
 void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
 {
     QFETCH(bool, settingsWindow);
-    auto boxes = platform::replaceMessageBoxes(platform::windowMessageBoxes());
+    const WindowMessageBoxesShown windowBoxes;
     QVERIFY(writeScript(dataFile(QStringLiteral("170")), "sleep 0.5; cat \"${0%/*}/title\""));
     answer("Slow Title", "Artist", "");
     FrmMain *window = frmMain();
@@ -500,7 +501,6 @@ void TestNowPlaying::ticksGoOnUnderAnOpenWindow()
     QVERIFY(opened && opened->isVisible());
     opened->close();
     QCoro::waitFor(shown);
-    platform::replaceMessageBoxes(std::move(boxes));
     writeTrackScripts();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gui/pluginexports.h"
 #include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
+#include "support/fakes.h"
 #include "support/fullfilesystem.h"
 
 #include <QCheckBox>
@@ -60,23 +61,6 @@ QByteArray readFile(const QString &folder)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RecordingBoxes : public platform::MessageBoxes
-{
-public:
-    explicit RecordingBoxes(QStringList *texts)
-        : m_texts(texts)
-    { }
-    platform::Task<> show(const QString &text) override
-    {
-        m_texts->append(text);
-        co_return;
-    }
-    void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
-    void closeNotice(const QString &) override { }
-
-private:
-    QStringList *m_texts;
-};
 
 } // namespace
 
@@ -470,12 +454,12 @@ void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
     }
     QVERIFY(disk.fill());
     QStringList boxes;
-    auto previous = platform::replaceMessageBoxes(std::make_unique<RecordingBoxes>(&boxes));
+    RecordedMessageBoxes recorded(&boxes);
+    const platform::Installed<platform::MessageBoxes> recording = platform::messageBoxes.install(&recorded);
 
     FrmSettings *window = shownSettingsWindow();
     window->txtOrt->setText(QString(300, u'o'));
     window->cmdSave->click();
-    platform::replaceMessageBoxes(std::move(previous));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 
     QCOMPARE(readFile(disk.path()), old);

@@ -23,10 +23,12 @@ public:
     void closeNotice(const QString &) override { }
 };
 
-std::unique_ptr<MessageBoxes> &current()
+MessageBoxes *current()
 {
-    static std::unique_ptr<MessageBoxes> boxes = std::make_unique<WarningBoxes>();
-    return boxes;
+    static WarningBoxes logged;
+    if (MessageBoxes *boxes = messageBoxes.provider())
+        return boxes;
+    return &logged;
 }
 
 } // namespace
@@ -44,12 +46,6 @@ void showNotice(const QString &kind, const QString &text)
 void closeNotice(const QString &kind)
 {
     current()->closeNotice(kind);
-}
-
-std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes)
-{
-    std::swap(current(), boxes);
-    return boxes;
 }
 
 } // namespace platform

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "platform/base/async.h"
+#include "platform/base/seam.h"
 
 #include <QString>
-
-#include <memory>
 
 namespace platform {
 
@@ -25,14 +24,14 @@ public:
     virtual void closeNotice(const QString &kind) = 0;
 };
 
-// Shows a message box and awaits its closing. Without boxes in place (no
+// The windows' boxes while the program runs; tests install recording ones.
+inline Seam<MessageBoxes> messageBoxes;
+
+// Shows a message box and awaits its closing. Without boxes installed (no
 // window system) the text is logged as a warning of the board.
 Task<> MsgBox(const QString &text);
 // A box that says how things stand until they change (see MessageBoxes).
 void showNotice(const QString &kind, const QString &text);
 void closeNotice(const QString &kind);
-// Puts other message boxes in place (the windows install the real ones, tests
-// record the texts); returns the old ones.
-std::unique_ptr<MessageBoxes> replaceMessageBoxes(std::unique_ptr<MessageBoxes> boxes);
 
 } // namespace platform

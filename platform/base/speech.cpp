@@ -88,25 +88,12 @@ std::unique_ptr<Speech> systemSpeech(std::function<QTextToSpeech *()> openEngine
     return std::make_unique<SystemSpeech>(openEngine ? std::move(openEngine) : openSystemEngine);
 }
 
-namespace {
-
-std::unique_ptr<Speech> &voice()
-{
-    static std::unique_ptr<Speech> current = systemSpeech();
-    return current;
-}
-
-} // namespace
-
 Speech &speech()
 {
-    return *voice();
-}
-
-std::unique_ptr<Speech> replaceSpeech(std::unique_ptr<Speech> replacement)
-{
-    std::swap(voice(), replacement);
-    return replacement;
+    if (Speech *installed = voice.provider())
+        return *installed;
+    static const std::unique_ptr<Speech> system = systemSpeech();
+    return *system;
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/base/seam.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,12 +24,14 @@ public:
     virtual void say(const QString &text) = 0;
 };
 
+// Someone else's voice in place of the system's: tests record what is said.
+inline Seam<Speech> voice;
+
+// The installed voice, or the system's.
 Speech &speech();
 // The system's voice on the engine that openEngine gives (null: none), opened
 // at the first request and again at the next one after it failed. By default
 // speech-dispatcher when it runs, otherwise flite, which needs no daemon.
 std::unique_ptr<Speech> systemSpeech(std::function<QTextToSpeech *()> openEngine = {});
-// Puts another voice in place (tests record what is spoken); returns the old one.
-std::unique_ptr<Speech> replaceSpeech(std::unique_ptr<Speech> voice);
 
 } // namespace platform

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "board/boardconnection.h"
-#include "platform/base/messagebox.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -145,23 +144,4 @@ public:
 private:
     QSqlDatabase m_admin;
     QString m_lastError;
-};
-
-// Keeps the texts of the message boxes instead of showing them.
-class RecordedMessageBoxes : public platform::MessageBoxes
-{
-public:
-    explicit RecordedMessageBoxes(QStringList *texts)
-        : m_texts(texts)
-    { }
-    platform::Task<> show(const QString &text) override
-    {
-        m_texts->append(text);
-        co_return;
-    }
-    void showNotice(const QString &, const QString &text) override { m_texts->append(text); }
-    void closeNotice(const QString &) override { }
-
-private:
-    QStringList *m_texts;
 };
