@@ -136,26 +136,16 @@ QStringList ownRowValues()
 // or time zone differs is neither purged at once nor kept for hours.
 QString ownRowStatement(const QStringList &values)
 {
-    const QString &pid = values[0];
-    const QString &nick = values[1];
-    const QString &ort = values[2];
-    const QString &land = values[3];
-    const QString &aimnick = values[4];
-    const QString &interpret = values[5];
-    const QString &titel = values[6];
-    const auto value = [](const QString &text) { return u'\'' + text + QStringLiteral("', "); };
-    if (CountEntriesPID == 0) {
-        return QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
-                              "Values (")
-            + value(pid) + value(nick) + value(ort) + value(land) + value(aimnick) + QStringLiteral("Now(), ")
-            + value(interpret) + u'\'' + titel + QStringLiteral("');");
-    }
-    return QStringLiteral("Update Klangfeld Set ") + QStringLiteral("nick='") + nick + QStringLiteral("', ")
-        + QStringLiteral("ort='") + ort + QStringLiteral("', ") + QStringLiteral("land='") + land
-        + QStringLiteral("', ") + QStringLiteral("aimnick='") + aimnick + QStringLiteral("', ")
-        + QStringLiteral("initdate=Now(), ") + QStringLiteral("interpret='") + interpret + QStringLiteral("', ")
-        + QStringLiteral("titel='") + titel + QStringLiteral("' ") + QStringLiteral("Where pid='") + pid
-        + QStringLiteral("';");
+    // %1 to %7 in the order of values; arg() fills them in one pass, so a
+    // value that holds a %7 of its own stays as it is.
+    static const QString insertOwnRow = QStringLiteral(
+        "Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+        "Values ('%1', '%2', '%3', '%4', '%5', Now(), '%6', '%7');");
+    static const QString updateOwnRow = QStringLiteral(
+        "Update Klangfeld Set nick='%2', ort='%3', land='%4', aimnick='%5', initdate=Now(), "
+        "interpret='%6', titel='%7' Where pid='%1';");
+    const QString &statement = CountEntriesPID == 0 ? insertOwnRow : updateOwnRow;
+    return statement.arg(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
 }
 
 platform::Task<> runCycle()
@@ -222,8 +212,9 @@ platform::Task<> SeeModeRead()
     // reach; the session's limit caps the query without changing its text.
     co_await DB->SQLExecute(QStringLiteral("SET SESSION sql_select_limit = %1").arg(listenerRowLimit(maxSteps)));
     const auto records = co_await DB->SQLSelect(
-        QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '")
-        + pid.value(0) + QStringLiteral("' Order By nick Desc;"));
+        QStringLiteral("Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '%1' "
+                       "Order By nick Desc;")
+            .arg(pid.value(0)));
     co_await DB->SQLExecute(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
     // Rows purged since the count, or a failed query: nobody left to show.
     if (!records || records->isEmpty()) {
@@ -311,8 +302,7 @@ platform::Task<qint32> countEntries(const QString &pidArgument)
     if (!pid.isEmpty()) {
         const QStringList plain(pid);
         const QStringList escaped = co_await DB->escaped(plain);
-        query = QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='") + escaped.value(0)
-            + QStringLiteral("';");
+        query = QStringLiteral("Select Count(id) As Anz From Klangfeld Where pid='%1';").arg(escaped.value(0));
     }
     const auto records = co_await DB->SQLSelect(query);
     if (!records || records->isEmpty())

@@ -416,7 +416,7 @@ platform::Task<> FrmSettings::untilFilled()
     co_await done;
 }
 
-// Leaves out font number 0, as the window always has; the count is asked
+// Leaves out the first of the system's font families; the count is asked
 // anew for every row, since fonts may come and go while the loop yields.
 // False when the window went or the program quits meanwhile.
 platform::Task<bool> FrmSettings::fillFontList()

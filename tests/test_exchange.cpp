@@ -236,6 +236,7 @@ void TestExchange::valuesAreStoredAsTyped_data()
     QTest::newRow("NUL") << QString::fromUtf16(u"a\u0000b", 3);
     QTest::newRow("emoji") << QStringLiteral("🎧 Jürgen");
     QTest::newRow("semicolons") << QStringLiteral("a;b;;");
+    QTest::newRow("placeholders") << QStringLiteral("%1 %2 %7 %99 %");
 }
 
 // Nick, city, country and messenger name go in through both statements and
