@@ -7,6 +7,7 @@
 #include "display/displaystyle.h"
 #include "display/frmmain.h"
 #include "klangfeld_version.h"
+#include "platform/base/async.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
 #include "platform/gui/drawcontrol.h"
@@ -45,6 +46,7 @@ class TestMainWindow : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void controlsInCreationOrder_data();
     void controlsInCreationOrder();
@@ -99,6 +101,13 @@ void TestMainWindow::cleanup()
     delete existingFrmMain();
     delete frmSettings();
     delete m_app;
+}
+
+// As the program does when it quits: the settings window the last cleanup
+// made and deleted left its font list's wait behind.
+void TestMainWindow::cleanupTestCase()
+{
+    platform::endAllWaits();
 }
 
 void TestMainWindow::controlsInCreationOrder_data()
