@@ -1,20 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The Klangfeld developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/mdlglobal.h"
+#include "board/boardconnection.h"
 #include "board/mdlwebinterface.h"
+#include "platform/base/mysqldatabase.h"
+#include "platform/gui/pluginexports.h"
+#include "support/fakes.h"
 #include "update/mdlwebupdate.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 #include <cmath>
 
 // The listening board's logic that needs no database server: the random
-// walk that picks another listener, the row limit it allows, and the
-// version numbers.
+// walk that picks another listener, the row limit it allows, the version
+// numbers, and a cycle that shows the board through a recording view with
+// no window and no server behind it.
 class TestBoardLogic : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+
+    void cycleWithoutAServer_data();
+    void cycleWithoutAServer();
     void walkFavoursEarlyRecords_data();
     void walkFavoursEarlyRecords();
     void walkStopsAtTheLastRecord();
@@ -24,6 +35,59 @@ private slots:
     void versionNumbers_data();
     void versionNumbers();
 };
+
+void TestBoardLogic::initTestCase()
+{
+    // The real connect, so that a cycle that should not connect would try.
+    platform::lookupPluginEntryPoints();
+}
+
+void TestBoardLogic::cycleWithoutAServer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<int>("showings");
+    QTest::addColumn<int>("notices");
+    // Off empties the eight labels at every cycle and touches no database.
+    QTest::newRow("off") << 0 << false << 1 << 0;
+    QTest::newRow("2") << 2 << false << 1 << 0;
+    QTest::newRow("-1") << -1 << false << 1 << 0;
+    // On, the connect is refused: the box tells so and the labels stay.
+    QTest::newRow("on") << 1 << true << 0 << 1;
+}
+
+void TestBoardLogic::cycleWithoutAServer()
+{
+    QFETCH(int, status);
+    QFETCH(bool, connects);
+    QFETCH(int, showings);
+    QFETCH(int, notices);
+    QStringList messages;
+    RecordedMessageBoxes boxes(&messages);
+    const platform::Installed<platform::MessageBoxes> boxesShown = platform::messageBoxes.install(&boxes);
+    RecordingBoardView view;
+    const platform::Installed<mdlWebInterface::BoardView> shown = mdlWebInterface::boardView.install(&view);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    replaceBoardConnection({ QStringLiteral("klangfeld"), QStringLiteral("127.0.0.1:%1").arg(closed.serverPort()),
+        QStringLiteral("klangfeld"), QStringLiteral("731942") });
+    closed.close();
+    mdlWebInterface::DB.reset();
+    mdlGlobal = {};
+    mdlGlobal.SeeModeStatus = status;
+    mdlGlobal.ID = 815;
+    mdlGlobal.SeeModeNick = QStringLiteral("Anna");
+
+    QCoro::waitFor(mdlWebInterface::exchangeCycle());
+
+    QCOMPARE(bool(mdlWebInterface::DB), connects);
+    QCOMPARE(view.showings, showings);
+    QVERIFY(view.shown.size() <= 8);
+    for (int label = 0; label < 8; ++label)
+        QCOMPARE(view.shown.value(label), QString());
+    QCOMPARE(messages.size(), notices);
+    QVERIFY(!mdlWebInterface::exchangeCycleRunning());
+}
 
 void TestBoardLogic::walkFavoursEarlyRecords_data()
 {
