@@ -45,6 +45,8 @@ private slots:
     void purgeKeepsRowsOfExactlyThreeMinutes();
     void countsDecideWhatIsShown_data();
     void countsDecideWhatIsShown();
+    void cycleShowsTheBoardAtMostOnce_data();
+    void cycleShowsTheBoardAtMostOnce();
     void markupOfOtherListenersIsShownAsWritten();
     void controlsOfOtherListenersStayInTheirLabels();
     void listenerQueryStopsAtTheRowLimit();
@@ -346,6 +348,44 @@ void TestExchange::countsDecideWhatIsShown()
         "Select pid, nick, ort, land, aimnick, interpret, titel From Klangfeld Where pid <> '815Anna' Order By nick "
         "Desc;")));
     QCOMPARE(queried, mdlWebInterface::CountEntriesAll >= 2);
+}
+
+void TestExchange::cycleShowsTheBoardAtMostOnce_data()
+{
+    QTest::addColumn<bool>("otherListener");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("showings");
+    QTest::addColumn<QString>("firstText");
+    QTest::newRow("nobody else") << false << true << 1 << QString();
+    QTest::newRow("another listener") << true << true << 1 << QStringLiteral("Bea lauscht gerade:");
+    QTest::newRow("board unreachable") << true << false << 0 << QString();
+}
+
+// The board is shown once per cycle, never emptied first and filled after:
+// the labels would flicker at every cycle.
+void TestExchange::cycleShowsTheBoardAtMostOnce()
+{
+    QFETCH(bool, otherListener);
+    QFETCH(bool, reachable);
+    QFETCH(int, showings);
+    QFETCH(QString, firstText);
+    RecordingBoardView view;
+    const platform::Installed<mdlWebInterface::BoardView> shown = mdlWebInterface::boardView.install(&view);
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    if (otherListener)
+        QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    BoardConnection connection = BoardServer::programConnection();
+    if (!reachable)
+        connection.password = QStringLiteral("000000");
+    replaceBoardConnection(connection);
+
+    runCycle();
+    replaceBoardConnection(BoardServer::programConnection());
+
+    QCOMPARE(view.showings, showings);
+    QCOMPARE(view.shown.value(0), firstText);
+    QCOMPARE(m_messages.size(), reachable ? 0 : 1);
 }
 
 namespace {
