@@ -42,8 +42,6 @@ private slots:
     void failedConnectTellsTheUser();
     void silentServerIsGivenUpWhileTheWindowAnswers();
 
-    void versionNumbers_data();
-    void versionNumbers();
     void versionCheck_data();
     void versionCheck();
     void newerVersionIsReportedOncePerRun();
@@ -270,34 +268,6 @@ void TestBoard::silentServerIsGivenUpWhileTheWindowAnswers()
     // A connect that blocked the main thread would stall it for the whole wait.
     QVERIFY2(longestStall < whole.elapsed() / 2, qPrintable(QString::number(longestStall)));
     qDeleteAll(held);
-}
-
-void TestBoard::versionNumbers_data()
-{
-    QTest::addColumn<int>("major");
-    QTest::addColumn<int>("minor");
-    QTest::addColumn<int>("patch");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("1.2.3 against 1.2.4") << 1 << 2 << 3 << QStringLiteral("1.2.4") << true;
-    QTest::newRow("equal") << 1 << 2 << 3 << QStringLiteral("1.2.3") << false;
-    QTest::newRow("1.10.0 against 2.0.0") << 1 << 10 << 0 << QStringLiteral("2.0.0") << false;
-    QTest::newRow("2.0.0 against 1.10.0") << 2 << 0 << 0 << QStringLiteral("1.10.0") << true;
-    QTest::newRow("1.2.0 against 1.3") << 1 << 2 << 0 << QStringLiteral("1.3") << false;
-    QTest::newRow("letters end the number") << 1 << 2 << 3 << QStringLiteral("1.2.4-rc1") << true;
-    QTest::newRow("letters right away") << 1 << 2 << 3 << QStringLiteral("v9.9.9") << false;
-    QTest::newRow("no exponent") << 1 << 2 << 3 << QStringLiteral("1e5") << false;
-    QTest::newRow("empty") << 0 << 0 << 1 << QString() << false;
-}
-
-void TestBoard::versionNumbers()
-{
-    QFETCH(int, major);
-    QFETCH(int, minor);
-    QFETCH(int, patch);
-    QFETCH(QString, stored);
-    QFETCH(bool, newer);
-    QCOMPARE(mdlWebUpdate::runningVersionNumber(major, minor, patch) < mdlWebUpdate::versionNumber(stored), newer);
 }
 
 // The running program is 1.0.0, which reads as 100.

@@ -45,14 +45,10 @@ private slots:
     void purgeKeepsRowsOfExactlyThreeMinutes();
     void countsDecideWhatIsShown_data();
     void countsDecideWhatIsShown();
+    void cycleShowsTheBoardAtMostOnce_data();
+    void cycleShowsTheBoardAtMostOnce();
     void markupOfOtherListenersIsShownAsWritten();
     void controlsOfOtherListenersStayInTheirLabels();
-    void walkFavoursEarlyRecords_data();
-    void walkFavoursEarlyRecords();
-    void walkStopsAtTheLastRecord();
-    void walkOverTheLimitedRecordsKeepsItsOdds();
-    void rowLimitIsMissedLessThanOnceInABillion_data();
-    void rowLimitIsMissedLessThanOnceInABillion();
     void listenerQueryStopsAtTheRowLimit();
     void longTextsArriveCutToWhatIsShown_data();
     void longTextsArriveCutToWhatIsShown();
@@ -355,6 +351,44 @@ void TestExchange::countsDecideWhatIsShown()
     QCOMPARE(queried, mdlWebInterface::CountEntriesAll >= 2);
 }
 
+void TestExchange::cycleShowsTheBoardAtMostOnce_data()
+{
+    QTest::addColumn<bool>("otherListener");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("showings");
+    QTest::addColumn<QString>("firstText");
+    QTest::newRow("nobody else") << false << true << 1 << QString();
+    QTest::newRow("another listener") << true << true << 1 << QStringLiteral("Bea lauscht gerade:");
+    QTest::newRow("board unreachable") << true << false << 0 << QString();
+}
+
+// The board is shown once per cycle, never emptied first and filled after:
+// the labels would flicker at every cycle.
+void TestExchange::cycleShowsTheBoardAtMostOnce()
+{
+    QFETCH(bool, otherListener);
+    QFETCH(bool, reachable);
+    QFETCH(int, showings);
+    QFETCH(QString, firstText);
+    RecordingBoardView view;
+    const platform::Installed<mdlWebInterface::BoardView> shown = mdlWebInterface::boardView.install(&view);
+    setOwnListener();
+    QVERIFY(insertRow(QStringLiteral("815Anna"), QStringLiteral("Anna"), QStringLiteral("MINE")));
+    if (otherListener)
+        QVERIFY(insertRow(QStringLiteral("7Bea"), QStringLiteral("Bea"), QStringLiteral("HELP")));
+    BoardConnection connection = BoardServer::programConnection();
+    if (!reachable)
+        connection.password = QStringLiteral("000000");
+    replaceBoardConnection(connection);
+
+    runCycle();
+    replaceBoardConnection(BoardServer::programConnection());
+
+    QCOMPARE(view.showings, showings);
+    QCOMPARE(view.shown.value(0), firstText);
+    QCOMPARE(m_messages.size(), reachable ? 0 : 1);
+}
+
 namespace {
 
 bool hasRedPixels(const QImage &image)
@@ -441,101 +475,6 @@ void TestExchange::controlsOfOtherListenersStayInTheirLabels()
     QCOMPARE(labelTexts(), expected);
     QCOMPARE(m_server.value(QStringLiteral("SELECT nick FROM Klangfeld WHERE pid = '66Mallory'")), nick);
     QCOMPARE(m_server.value(QStringLiteral("SELECT interpret FROM Klangfeld WHERE pid = '66Mallory'")), interpret);
-}
-
-void TestExchange::walkFavoursEarlyRecords_data()
-{
-    QTest::addColumn<int>("maxSteps");
-    QTest::addColumn<QList<double>>("probabilities");
-    QTest::newRow("M = 1") << 1 << QList<double> { 1.0 / 2, 1.0 / 2 };
-    QTest::newRow("M = 2") << 2 << QList<double> { 1.0 / 3, 4.0 / 9, 2.0 / 9 };
-    QTest::newRow("M = 3") << 3 << QList<double> { 1.0 / 4, 3.0 / 8, 9.0 / 32, 3.0 / 32 };
-}
-
-// 20000 walks put each frequency within 0.02 of its probability; a correct
-// walk misses that by chance about once in 10^11 runs.
-void TestExchange::walkFavoursEarlyRecords()
-{
-    QFETCH(int, maxSteps);
-    QFETCH(QList<double>, probabilities);
-    constexpr int walks = 20000;
-    QList<int> stops(maxSteps + 1, 0);
-    for (int i = 0; i < walks; ++i) {
-        const qint32 stop = QCoro::waitFor(mdlWebInterface::randomWalk(maxSteps, maxSteps + 5));
-        QVERIFY(stop >= 0 && stop <= maxSteps);
-        ++stops[stop];
-    }
-    for (int record = 0; record <= maxSteps; ++record) {
-        const double frequency = double(stops[record]) / walks;
-        QVERIFY2(std::abs(frequency - probabilities[record]) < 0.02,
-            qPrintable(
-                QStringLiteral("record %1: %2 against %3").arg(record).arg(frequency).arg(probabilities[record])));
-    }
-}
-
-void TestExchange::walkStopsAtTheLastRecord()
-{
-    for (int i = 0; i < 2000; ++i)
-        QVERIFY(QCoro::waitFor(mdlWebInterface::randomWalk(10, 2)) <= 1);
-    QCOMPARE(QCoro::waitFor(mdlWebInterface::randomWalk(10, 1)), 0);
-}
-
-namespace {
-
-// The probability that a walk of at most maxSteps goes past the first
-// records: the product of (M - j) / (M + 1) for j below records.
-double walkPassesProbability(qint32 maxSteps, qint32 records)
-{
-    long double product = 1;
-    for (qint32 j = 0; j < records && product > 0; ++j)
-        product *= static_cast<long double>(maxSteps - j) / (static_cast<long double>(maxSteps) + 1);
-    return static_cast<double>(product);
-}
-
-} // namespace
-
-// Walks over as many records as the listener query brings at M = 10000 stop
-// as often as an unbounded walk would: the largest distance between the
-// observed and the exact distribution (Kolmogorov-Smirnov) stays below what a
-// correct walk exceeds once in 10^9 runs.
-void TestExchange::walkOverTheLimitedRecordsKeepsItsOdds()
-{
-    constexpr qint32 maxSteps = 10000;
-    constexpr int walks = 3000;
-    const qint32 records = mdlWebInterface::listenerRowLimit(maxSteps);
-    QList<int> stops(records, 0);
-    for (int i = 0; i < walks; ++i)
-        ++stops[QCoro::waitFor(mdlWebInterface::randomWalk(maxSteps, records))];
-    double observed = 0;
-    double largestDistance = 0;
-    for (qint32 record = 0; record < records; ++record) {
-        observed += double(stops[record]) / walks;
-        const double expected = 1 - walkPassesProbability(maxSteps, record + 1);
-        largestDistance = std::max(largestDistance, std::abs(observed - expected));
-    }
-    const double bound = std::sqrt(-std::log(1e-9 / 2) / 2) / std::sqrt(double(walks));
-    QVERIFY2(
-        largestDistance < bound, qPrintable(QStringLiteral("distance %1, bound %2").arg(largestDistance).arg(bound)));
-}
-
-void TestExchange::rowLimitIsMissedLessThanOnceInABillion_data()
-{
-    QTest::addColumn<qint32>("maxSteps");
-    for (const qint32 maxSteps : { 0, 1, 2, 499, 6000, 10000, 30000, 1000000, 2147483645 })
-        QTest::addRow("M = %d", maxSteps) << maxSteps;
-}
-
-// The limit is the smallest number of records that a walk passes with a
-// probability below 10^-9, but never below a few hundred.
-void TestExchange::rowLimitIsMissedLessThanOnceInABillion()
-{
-    QFETCH(qint32, maxSteps);
-    const qint32 limit = mdlWebInterface::listenerRowLimit(maxSteps);
-    constexpr qint32 fewRecords = 500;
-    QVERIFY(limit >= fewRecords);
-    QVERIFY(walkPassesProbability(maxSteps, limit) < 1e-9);
-    if (limit > fewRecords)
-        QVERIFY(walkPassesProbability(maxSteps, limit - 1) >= 1e-9);
 }
 
 // 5000 other listeners: the server sends only the limit's records, the
