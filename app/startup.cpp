@@ -8,10 +8,10 @@
 #include "display/frmmain.h"
 #include "display/menubar.h"
 #include "nowplaying/playerqueries.h"
-#include "platform/gui/dialogs.h"
 #include "platform/base/filetype.h"
-#include "platform/gui/pluginexports.h"
 #include "platform/base/quitsignals.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/pluginexports.h"
 #include "settings_ui/captions.h"
 
 #include <QApplication>

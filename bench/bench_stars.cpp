@@ -36,8 +36,8 @@ int main(int argc, char **argv)
     bench::runEventLoopFor(3000); // the first loop may read the file
     frames.paints = 0;
     const double playing = bench::cpuMsPerSecond(seconds * 1000);
-    std::printf("still %.3f ms/s, playing %.3f ms/s, %.2f frames/s shown\n", still, playing,
-        double(frames.paints) / seconds);
+    std::printf(
+        "still %.3f ms/s, playing %.3f ms/s, %.2f frames/s shown\n", still, playing, double(frames.paints) / seconds);
     std::printf("program stars %.3f ms/s\n", playing - still);
     return 0;
 }

@@ -38,9 +38,9 @@ public:
 
     void play(const QString &title, const QString &artist, double rating)
     {
-        m_metadata = { { QStringLiteral("xesam:title"), title },
-            { QStringLiteral("xesam:artist"), QStringList { artist } },
-            { QStringLiteral("xesam:userRating"), rating } };
+        m_metadata
+            = { { QStringLiteral("xesam:title"), title }, { QStringLiteral("xesam:artist"), QStringList { artist } },
+                  { QStringLiteral("xesam:userRating"), rating } };
         auto signal = QDBusMessage::createSignal(playerPath, propertiesInterface, QStringLiteral("PropertiesChanged"));
         signal << playerInterface << QVariantMap { { QStringLiteral("Metadata"), m_metadata } } << QStringList();
         m_bus.send(signal);

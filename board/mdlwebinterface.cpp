@@ -138,12 +138,12 @@ QString ownRowStatement(const QStringList &values)
 {
     // %1 to %7 in the order of values; arg() fills them in one pass, so a
     // value that holds a %7 of its own stays as it is.
-    static const QString insertOwnRow = QStringLiteral(
-        "Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
-        "Values ('%1', '%2', '%3', '%4', '%5', Now(), '%6', '%7');");
-    static const QString updateOwnRow = QStringLiteral(
-        "Update Klangfeld Set nick='%2', ort='%3', land='%4', aimnick='%5', initdate=Now(), "
-        "interpret='%6', titel='%7' Where pid='%1';");
+    static const QString insertOwnRow
+        = QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+                         "Values ('%1', '%2', '%3', '%4', '%5', Now(), '%6', '%7');");
+    static const QString updateOwnRow
+        = QStringLiteral("Update Klangfeld Set nick='%2', ort='%3', land='%4', aimnick='%5', initdate=Now(), "
+                         "interpret='%6', titel='%7' Where pid='%1';");
     const QString &statement = CountEntriesPID == 0 ? insertOwnRow : updateOwnRow;
     return statement.arg(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
 }

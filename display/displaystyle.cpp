@@ -5,9 +5,9 @@
 
 #include "app/mdlglobal.h"
 #include "display/frmmain.h"
+#include "platform/base/text.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
-#include "platform/base/text.h"
 
 #include <QLabel>
 

@@ -10,11 +10,11 @@
 #include "display/menubar.h"
 #include "klangfeld_version.h"
 #include "nowplaying/trackchange.h"
+#include "platform/base/speech.h"
+#include "platform/base/text.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
 #include "platform/gui/dialogs.h"
-#include "platform/base/speech.h"
-#include "platform/base/text.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QKeyEvent>

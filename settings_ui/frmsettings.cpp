@@ -7,13 +7,13 @@
 #include "app/preferences.h"
 #include "display/displaystyle.h"
 #include "i18n/multilan.h"
+#include "platform/base/messagebox.h"
+#include "platform/base/plugins.h"
+#include "platform/base/text.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawcontrol.h"
-#include "platform/base/messagebox.h"
-#include "platform/base/plugins.h"
-#include "platform/base/text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

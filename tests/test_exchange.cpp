@@ -5,10 +5,10 @@
 #include "app/mdlglobal.h"
 #include "board/mdlwebinterface.h"
 #include "display/frmmain.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/dialogs.h"
 #include "platform/base/messagebox.h"
 #include "platform/base/mysqldatabase.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/pluginexports.h"
 #include "settings_ui/frmsettings.h"
 #include "support/boardserver.h"
@@ -788,7 +788,8 @@ void TestExchange::lockedOwnRowFailsOneStatementOnly()
     QVERIFY2(cycle.elapsed() < 8000, qPrintable(QStringLiteral("the cycle took %1 ms").arg(cycle.elapsed())));
     QVERIFY(holder.exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(labelTexts().value(0), QStringLiteral("Bob lauscht gerade:"));
-    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")), QStringLiteral("OLD"));
+    QCOMPARE(
+        m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")), QStringLiteral("OLD"));
 }
 
 // A write the defences refuse comes at every cycle; its reason is logged
@@ -800,12 +801,14 @@ void TestExchange::refusedWriteIsLoggedOncePerKind()
     QVERIFY(insertRow(QStringLiteral("815Moved"), QStringLiteral("Moved"), QStringLiteral("OLD")));
     QVERIFY(m_server.exec(QStringLiteral("REPLACE INTO KlangfeldWriters SELECT id, '192.0.2.7' FROM Klangfeld")));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-        "^The update of the own row was refused by the board: board: this row belongs to another address$")));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral(
+            "^The update of the own row was refused by the board: board: this row belongs to another address$")));
     runCycle();
     QTest::failOnWarning(QRegularExpression(QStringLiteral("refused")));
     runCycle();
-    QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Moved'")), QStringLiteral("OLD"));
+    QCOMPARE(
+        m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Moved'")), QStringLiteral("OLD"));
 }
 
 QTEST_MAIN(TestExchange)

@@ -8,23 +8,22 @@
 #include "display/frmmain.h"
 #include "klangfeld_version.h"
 #include "platform/base/async.h"
+#include "platform/base/speech.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
 #include "platform/gui/drawcontrol.h"
-#include "platform/base/speech.h"
 #include "settings_ui/frmsettings.h"
 #include "support/fakes.h"
 #include "support/testwindows.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QImageReader>
 #include <QtTest>
 
 namespace {
-
 
 QSize contentSize()
 {

@@ -6,12 +6,12 @@
 #include "display/frmmain.h"
 #include "nowplaying/playerqueries.h"
 #include "nowplaying/trackchange.h"
+#include "platform/base/messagebox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
-#include "platform/base/messagebox.h"
 #include "scriptfixture.h"
-#include "support/fakes.h"
 #include "settings_ui/frmsettings.h"
+#include "support/fakes.h"
 
 #include <QtTest>
 
@@ -153,10 +153,11 @@ void TestNowPlaying::displayForm_data()
     QTest::newRow("blanks kept") << QStringLiteral("  (Live)  ") << QStringLiteral("   LIVE   ");
     // Turned in chunks between passes of the event loop: none is lost or doubled.
     QTest::newRow("a chunk") << QString(displayFormChunk, u'a') << QString(displayFormChunk, u'A');
-    QTest::newRow("a chunk and a character")
-        << QString(displayFormChunk, u'b') + QStringLiteral("!") << QString(displayFormChunk, u'B') + QStringLiteral(" ");
-    QTest::newRow("emoji across a chunk's end") << QString(displayFormChunk - 1, u'c') + QString::fromUcs4(U"\U0001F3B5d", 2)
-                                                << QString(displayFormChunk - 1, u'C') + QStringLiteral(" D");
+    QTest::newRow("a chunk and a character") << QString(displayFormChunk, u'b') + QStringLiteral("!")
+                                             << QString(displayFormChunk, u'B') + QStringLiteral(" ");
+    QTest::newRow("emoji across a chunk's end")
+        << QString(displayFormChunk - 1, u'c') + QString::fromUcs4(U"\U0001F3B5d", 2)
+        << QString(displayFormChunk - 1, u'C') + QStringLiteral(" D");
 }
 
 void TestNowPlaying::displayForm()

@@ -5,8 +5,8 @@
 #include "display/frmmain.h"
 #include "nowplaying/playerqueries.h"
 #include "nowplaying/trackchange.h"
-#include "platform/gui/controls.h"
 #include "platform/base/scriptrunner.h"
+#include "platform/gui/controls.h"
 #include "scriptfixture.h"
 #include "support/mpvplayer.h"
 

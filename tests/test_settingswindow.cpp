@@ -5,9 +5,9 @@
 #include "app/mdlglobal.h"
 #include "app/preferences.h"
 #include "display/frmmain.h"
+#include "platform/base/messagebox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/drawcontrol.h"
-#include "platform/base/messagebox.h"
 #include "platform/gui/pluginexports.h"
 #include "settings_ui/captions.h"
 #include "settings_ui/frmsettings.h"
@@ -60,7 +60,6 @@ QByteArray readFile(const QString &folder)
     QFile file(folder + u"/Klangfeld Einstellungen"_s);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
 
 } // namespace
 

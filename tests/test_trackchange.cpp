@@ -108,8 +108,7 @@ void TestTrackChange::newTrackIsShownWithItsStars()
     QCoro::waitFor(MakeTitel());
 
     const QStringList expected = QStringList { QStringLiteral("busy 1"), QStringLiteral("title \"BLUE MORNING\""),
-                                     QStringLiteral("artist QUIET HARBOUR"), QStringLiteral("stop stars"),
-                                     QStringLiteral("show stars 1") }
+        QStringLiteral("artist QUIET HARBOUR"), QStringLiteral("stop stars"), QStringLiteral("show stars 1") }
         + stars + QStringList { QStringLiteral("busy 0") };
     QCOMPARE(view.calls, expected);
 }

@@ -226,8 +226,8 @@ PropertyList &PropertyList::colour(quint16 number, Color value)
     return *this;
 }
 
-PropertyList controlList(const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate,
-    const QString &parentName)
+PropertyList controlList(
+    const QString &name, QRect geometry, bool visible, bool enabled, bool autoDeactivate, const QString &parentName)
 {
     PropertyList list;
     list.text(control::name, name).integer(control::arrayIndex, control::notInArray);

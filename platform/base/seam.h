@@ -7,28 +7,24 @@
 
 namespace platform {
 
-template <class Interface>
-class Seam;
+template<class Interface> class Seam;
 
 // Keeps a provider installed in its seam for as long as it lives; the one
 // installed before comes back when it goes. Installations end in the reverse
 // order of their start, as scopes and members do.
-template <class Interface>
-class [[nodiscard]] Installed
+template<class Interface> class [[nodiscard]] Installed
 {
 public:
     Installed(Seam<Interface> &seam, Interface *provider)
         : m_seam(&seam)
         , m_provider(provider)
         , m_previous(std::exchange(seam.m_provider, provider))
-    {
-    }
+    { }
     Installed(Installed &&other) noexcept
         : m_seam(std::exchange(other.m_seam, nullptr))
         , m_provider(other.m_provider)
         , m_previous(other.m_previous)
-    {
-    }
+    { }
     Installed(const Installed &) = delete;
     Installed &operator=(const Installed &) = delete;
     Installed &operator=(Installed &&) = delete;
@@ -51,13 +47,12 @@ private:
 //     inline platform::Seam<TrackView> trackView;          // beside the interface
 //     if (TrackView *view = trackView.provider()) ...       // the logic
 //     platform::Installed<TrackView> m_shown = trackView.install(this);  // a window
-template <class Interface>
-class Seam
+template<class Interface> class Seam
 {
 public:
     // The installed provider, or null.
     Interface *provider() const { return m_provider; }
-    Installed<Interface> install(Interface *provider) { return {*this, provider}; }
+    Installed<Interface> install(Interface *provider) { return { *this, provider }; }
 
 private:
     friend class Installed<Interface>;

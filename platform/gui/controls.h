@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-
 // Small controls the windows need that Qt has in other shapes.
 namespace platform {
 

@@ -75,9 +75,8 @@ void Movie::load(const QString &fileName)
     if (images.isEmpty())
         return;
     // What the window's backing store holds, so painting is a plain copy.
-    const bool opaque = std::none_of(images.cbegin(), images.cend(), [](const QImage &image) {
-        return image.hasAlphaChannel();
-    });
+    const bool opaque
+        = std::none_of(images.cbegin(), images.cend(), [](const QImage &image) { return image.hasAlphaChannel(); });
     for (QImage &image : images)
         image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     m_first = images.constFirst();

@@ -3,8 +3,8 @@
 
 #include "platform/gui/pluginexports.h"
 
-#include "platform/gui/drawcontrol.h"
 #include "platform/base/mysqldatabase.h"
+#include "platform/gui/drawcontrol.h"
 
 #include <array>
 #include <utility>
