@@ -79,6 +79,18 @@ private:
     const platform::Installed<platform::MessageBoxes> m_boxesShown = platform::messageBoxes.install(&m_boxes);
 };
 
+namespace {
+
+// The tests run the cycles themselves, and no track tick (no player here)
+// may change the track a cycle publishes.
+void stopWindowTimers()
+{
+    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+    frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
+}
+
+} // namespace
+
 void TestExchange::initTestCase()
 {
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
@@ -86,8 +98,7 @@ void TestExchange::initTestCase()
     platform::lookupPluginEntryPoints();
     replaceBoardConnection(BoardServer::programConnection());
     m_app = std::make_unique<App>();
-    // The tests run the cycles themselves.
-    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+    stopWindowTimers();
 }
 
 void TestExchange::cleanupTestCase()
@@ -669,7 +680,7 @@ void TestExchange::mainWindowClosedDuringACycle()
     QVERIFY(!existingFrmMain());
     QCOMPARE(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Anna'")),
         QStringLiteral("YESTERDAY"));
-    frmMain()->tmrExchange->setMode(platform::ModeTimer::Off);
+    stopWindowTimers();
 }
 
 // The settings window opens while a cycle waits on a locked table and stays
