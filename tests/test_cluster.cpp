@@ -27,6 +27,7 @@ private slots:
     void proxyPassesOnlySyncedNodes();
     void longProgramTransactionIsEnded();
     void copiesKeepPublishingThroughANodeFailure();
+    void fullOutageComesBackByIncrementalTransfers();
 
 private:
     void sampleRows();
@@ -86,7 +87,8 @@ void TestCluster::proxyPassesOnlySyncedNodes()
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = ON")));
     QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node2"), 10000);
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = OFF")));
-    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    // HAProxy takes a node back after nine good checks a second apart.
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 20000);
     node1.close();
 }
 
@@ -231,6 +233,48 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
     QVERIFY(messages.contains("IST received"));
     const QStringList seenByA = reportedLabels(reportA.arg(cycles));
     QCOMPARE(seenByA.value(0), QStringLiteral("Bob lauscht gerade:"));
+}
+
+// All three nodes die at once: the most advanced one founds the cluster
+// again from its recovered position, and the other two come back by
+// incremental transfers of what they missed, with nothing lost.
+void TestCluster::fullOutageComesBackByIncrementalTransfers()
+{
+    QVERIFY(QSqlQuery(m_observer).exec(
+        QStringLiteral("REPLACE INTO ProjektVersionen VALUES (9, 'before the outage', '', '')")));
+    QList<qint64> logSizes;
+    for (int node = 1; node <= 3; ++node) {
+        logSizes << QFileInfo(nodeFolder(node) + QStringLiteral("/error.log")).size();
+        QFile pidFile(nodeFolder(node) + QStringLiteral("/mariadbd.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
+    }
+    m_observer.close();
+
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(qEnvironmentVariable("KLANGFELD_BOARD_CLUSTER"),
+        { QStringLiteral("start"), QStringLiteral("--data-dir"), m_cluster });
+    QVERIFY(start.waitForFinished(180000));
+    const QString said = QString::fromUtf8(start.readAll());
+    QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("founds the cluster again from ")), qPrintable(said));
+    for (int node = 1; node <= 3; ++node) {
+        if (!said.contains(QStringLiteral("node %1 rejoins from ").arg(node)))
+            continue;
+        QFile log(nodeFolder(node) + QStringLiteral("/error.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(logSizes[node - 1]));
+        QVERIFY2(log.readAll().contains("IST received"), qPrintable(QStringLiteral("node %1: no IST").arg(node)));
+    }
+    QCOMPARE(said.count(QStringLiteral(" rejoins from ")), 2);
+
+    QVERIFY2(m_observer.open(), qPrintable(m_observer.lastError().text()));
+    QSqlQuery kept(m_observer);
+    QVERIFY(kept.exec(QStringLiteral("SELECT version FROM ProjektVersionen WHERE id = 9")) && kept.next());
+    QCOMPARE(kept.value(0).toString(), QStringLiteral("before the outage"));
 }
 
 QTEST_GUILESS_MAIN(TestCluster)
