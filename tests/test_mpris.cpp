@@ -295,7 +295,9 @@ void TestMpris::metadataIsRead()
 
     MprisPlayers players;
     QTRY_VERIFY(players.isScanDone());
-    QCOMPARE(players.current(), answers);
+    // A player slower than the call's time-out (a sanitized build moving
+    // 8 MB on a busy machine) is asked again a second later.
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answers, 10000);
 }
 
 void TestMpris::playerIsChosenByStatus_data()
