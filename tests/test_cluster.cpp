@@ -14,17 +14,17 @@
 #include <unistd.h>
 
 // Two running copies of the real program publish through HAProxy to the
-// three-node Galera cluster of the board_cluster fixture while the node that
-// takes their connections is killed and later started again: each copy
-// keeps publishing (at most one cycle lost), its row is never missing nor
-// doubled, and the node rejoins by an incremental state transfer while they
-// go on.
+// three-node Galera cluster of the board_cluster fixture, their cycles taking
+// turns over the nodes, while one node is killed and later started again:
+// each copy keeps publishing (at most one cycle lost), its row is never
+// missing nor doubled, and the node rejoins by an incremental state transfer
+// while they go on.
 class TestCluster : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void proxyPassesOnlySyncedNodes();
+    void proxySpreadsOverSyncedNodesOnly();
     void longProgramTransactionIsEnded();
     void copiesKeepPublishingThroughANodeFailure();
     void fullOutageComesBackByIncrementalTransfers();
@@ -34,6 +34,8 @@ private:
     QString nodeFolder(int node) const;
     QString proxyAddress() const;
     QString nodeBehindProxy();
+    QSet<QString> nodesBehindProxy(int connections);
+    qint64 purgesOn(int node);
 
     QString m_cluster;
     QSqlDatabase m_observer;
@@ -75,20 +77,47 @@ QString TestCluster::nodeBehindProxy()
     return node;
 }
 
-// A node that leaves the Synced state (here by desyncing it, as a donor of a
-// state transfer does) loses its connections to the next node, and gets
-// them back once synced again.
-void TestCluster::proxyPassesOnlySyncedNodes()
+QSet<QString> TestCluster::nodesBehindProxy(int connections)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 10000);
+    QSet<QString> nodes;
+    for (int i = 0; i < connections; ++i)
+        nodes.insert(nodeBehindProxy());
+    return nodes;
+}
+
+// The purges a node ran for clients since it started (Galera applies the
+// other nodes' writes as rows, which this does not count).
+qint64 TestCluster::purgesOn(int node)
+{
+    qint64 purges = -1;
+    {
+        QSqlDatabase admin = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("purges"));
+        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(node) + QStringLiteral("/mysqld.sock"));
+        QSqlQuery query(admin);
+        if (admin.open() && query.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_delete'")) && query.next())
+            purges = query.value(1).toLongLong();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("purges"));
+    return purges;
+}
+
+// Connections take turns over every node that is Synced. A node that leaves
+// that state (here by desyncing it, as a donor of a state transfer does)
+// gets none, and gets them again once synced.
+void TestCluster::proxySpreadsOverSyncedNodesOnly()
+{
+    const QSet<QString> all { QStringLiteral("node1"), QStringLiteral("node2"), QStringLiteral("node3") };
+    QTRY_COMPARE_WITH_TIMEOUT(nodesBehindProxy(6), all, 10000);
     QSqlDatabase node1 = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("node1"));
     node1.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(1) + QStringLiteral("/mysqld.sock"));
     QVERIFY2(node1.open(), qPrintable(node1.lastError().text()));
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = ON")));
-    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node2"), 10000);
+    const QSet<QString> others { QStringLiteral("node2"), QStringLiteral("node3") };
+    QTRY_COMPARE_WITH_TIMEOUT(nodesBehindProxy(6), others, 10000);
+    QCOMPARE(nodesBehindProxy(6), others);
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = OFF")));
     // HAProxy takes a node back after nine good checks a second apart.
-    QTRY_COMPARE_WITH_TIMEOUT(nodeBehindProxy(), QStringLiteral("node1"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(nodesBehindProxy(6), all, 20000);
     node1.close();
 }
 
@@ -178,6 +207,7 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
     QVERIFY(copyA && copyA->waitForStarted());
     QVERIFY(copyB && copyB->waitForStarted());
     const QString reportA = m_folder.filePath(QStringLiteral("a/report/cycle%1.txt"));
+    const qint64 purgesBefore[] = { purgesOn(2), purgesOn(3) };
 
     QFile pidFile(nodeFolder(1) + QStringLiteral("/mariadbd.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
@@ -225,6 +255,10 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
             QVERIFY2(times[i - 1].secsTo(times[i]) <= longestGap,
                 qPrintable(it.key() + QStringLiteral(" paused at ") + times[i - 1].toString()));
     }
+
+    // Whole cycles ran on each of the nodes that stayed.
+    QVERIFY(purgesOn(2) > purgesBefore[0]);
+    QVERIFY(purgesOn(3) > purgesBefore[1]);
 
     // The killed node came back with what it missed, not a full copy.
     QFile log(nodeFolder(1) + QStringLiteral("/error.log"));
