@@ -18,7 +18,7 @@ namespace {
 
 QString exampleScript(int number)
 {
-    return QStringLiteral(KLANGFELD_EXAMPLE_SCRIPTS "/%1").arg(number);
+    return qEnvironmentVariable("KLANGFELD_EXAMPLE_SCRIPTS") + QStringLiteral("/%1").arg(number);
 }
 
 QString ask(int number)
