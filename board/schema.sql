@@ -90,13 +90,18 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
     -- the narrowest index for counting all rows; the program's purge cannot
     -- use it, since it compares DATE_ADD(initdate, ...) and not the bare
     -- column (initdate < Now() - INTERVAL 3 MINUTE could)
-    KEY idx_initdate (initdate)
-    -- No index on nick: the listener list reads every other row, limited
-    -- to the few hundred or thousand the program's random walk can reach,
-    -- and for limits of that size MariaDB 10.11 still scans and sorts
-    -- rather than walk an index in nick order, so it would not use one.
+    KEY idx_initdate (initdate),
+    -- the listener list in nick order, cut to the rows the program's random
+    -- walk can reach (its session's sql_select_limit). MariaDB 10.11 still
+    -- scans and sorts a board of 10 000 rows, but from about 30 000 it walks
+    -- this index backwards and reads only those rows: 1 ms instead of 50 ms,
+    -- where without it the query reads every row through idx_pid and sorts
+    -- them.
+    KEY idx_nick (nick)
 ) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
   DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+-- a board made before idx_nick existed
+ALTER TABLE `klangfeld`.`Klangfeld` ADD INDEX IF NOT EXISTS idx_nick (nick);
 
 -- The newest released version of each program, looked up by id (2 is
 -- Klangfeld). The program shows version, whatsnew and bemerkung in a message
