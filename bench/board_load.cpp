@@ -14,6 +14,7 @@
 #include "app/mdlglobal.h"
 #include "board/mdlwebinterface.h"
 #include "boardserver.h"
+#include "cputime.h"
 #include "display/frmmain.h"
 #include "fakes.h"
 #include "platform/gui/controls.h"
@@ -43,21 +44,6 @@ bool runFixture(const QString &command)
     return fixture.waitForFinished(120000) && fixture.exitCode() == 0;
 }
 
-// User and system CPU time of the server process, in seconds.
-double serverCpuSeconds()
-{
-    QFile pidFile(serverFolder + QStringLiteral("/mariadbd.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readAll()).trimmed()));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
-}
-
 struct Counters
 {
     double questions = 0;
@@ -78,7 +64,7 @@ Counters counters(BoardServer &server)
         else
             now.bytesOut = row.value(1).toDouble();
     }
-    now.cpu = serverCpuSeconds();
+    now.cpu = bench::processCpuSeconds(serverFolder + QStringLiteral("/mariadbd.pid"));
     return now;
 }
 

@@ -20,6 +20,7 @@
 #include "app/mdlglobal.h"
 #include "board/boardconnection.h"
 #include "board/mdlwebinterface.h"
+#include "cputime.h"
 #include "display/frmmain.h"
 #include "fakes.h"
 #include "platform/gui/controls.h"
@@ -72,18 +73,6 @@ QString nodeFolder(int node)
     return clusterFolder + QStringLiteral("/node%1").arg(node + 1);
 }
 
-// User and system CPU time of a node's server process, in seconds.
-double nodeCpuSeconds(int node)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(readTrimmed(nodeFolder(node) + QStringLiteral("/mariadbd.pid"))));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
-}
-
 // The administrator on one node, through its socket.
 class NodeAdmin
 {
@@ -134,7 +123,7 @@ Counters counters(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins)
     for (int node = 0; node < nodeCount; ++node) {
         now.certFailures[node] = admins[node]->status("wsrep_local_cert_failures");
         now.bfAborts[node] = admins[node]->status("wsrep_local_bf_aborts");
-        now.cpu[node] = nodeCpuSeconds(node);
+        now.cpu[node] = bench::processCpuSeconds(nodeFolder(node) + QStringLiteral("/mariadbd.pid"));
     }
     return now;
 }

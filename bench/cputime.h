@@ -3,14 +3,17 @@
 
 #pragma once
 
-// What the display measurements share: the CPU time of this process, all its
-// threads, and letting the event loop run for a fixed wall time.
+// What the measurements share: the CPU time of this process, all its
+// threads, or of a server process, and letting the event loop run for a fixed
+// wall time.
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -20,6 +23,22 @@ inline double cpuMs()
     getrusage(RUSAGE_SELF, &self);
     return (double(self.ru_utime.tv_sec) + double(self.ru_stime.tv_sec)) * 1e3
         + (double(self.ru_utime.tv_usec) + double(self.ru_stime.tv_usec)) / 1e3;
+}
+
+// User and system CPU time of the process whose id PIDFILE holds, in
+// seconds; 0 when there is none.
+inline double processCpuSeconds(const QString &pidFile)
+{
+    QFile pid(pidFile);
+    if (!pid.open(QIODevice::ReadOnly))
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll()).trimmed()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 inline void runEventLoopFor(int milliseconds)

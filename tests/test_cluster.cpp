@@ -36,6 +36,9 @@ private:
     QString nodeBehindProxy();
     QSet<QString> nodesBehindProxy(int connections);
     qint64 purgesOn(int node);
+    QSqlDatabase adminOn(int node, const QString &connectionName) const;
+    QSqlDatabase programThroughProxy(const QString &connectionName) const;
+    pid_t nodePid(int node) const;
 
     QString m_cluster;
     QSqlDatabase m_observer;
@@ -57,18 +60,40 @@ QString TestCluster::proxyAddress() const
                                           : QString();
 }
 
+// The administrator of a node, through its socket; not yet open.
+QSqlDatabase TestCluster::adminOn(int node, const QString &connectionName) const
+{
+    QSqlDatabase admin = QSqlDatabase::cloneDatabase(m_observer, connectionName);
+    admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(node) + QStringLiteral("/mysqld.sock"));
+    return admin;
+}
+
+// The program's account through HAProxy; not yet open.
+QSqlDatabase TestCluster::programThroughProxy(const QString &connectionName) const
+{
+    QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+    program.setHostName(QStringLiteral("127.0.0.1"));
+    program.setPort(proxyAddress().section(u':', 1).toInt());
+    program.setUserName(QStringLiteral("klangfeld"));
+    program.setPassword(QStringLiteral("731942"));
+    program.setDatabaseName(QStringLiteral("klangfeld"));
+    program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+    return program;
+}
+
+// A node's server process, or 0.
+pid_t TestCluster::nodePid(int node) const
+{
+    QFile pidFile(nodeFolder(node) + QStringLiteral("/mariadbd.pid"));
+    return pidFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(pidFile.readAll()).trimmed().toInt() : 0;
+}
+
 // The node that a new connection of the program's account reaches.
 QString TestCluster::nodeBehindProxy()
 {
     QString node;
     {
-        QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("program"));
-        program.setHostName(QStringLiteral("127.0.0.1"));
-        program.setPort(proxyAddress().section(u':', 1).toInt());
-        program.setUserName(QStringLiteral("klangfeld"));
-        program.setPassword(QStringLiteral("731942"));
-        program.setDatabaseName(QStringLiteral("klangfeld"));
-        program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+        QSqlDatabase program = programThroughProxy(QStringLiteral("program"));
         QSqlQuery query(program);
         if (program.open() && query.exec(QStringLiteral("SELECT @@wsrep_node_name")) && query.next())
             node = query.value(0).toString();
@@ -91,8 +116,7 @@ qint64 TestCluster::purgesOn(int node)
 {
     qint64 purges = -1;
     {
-        QSqlDatabase admin = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("purges"));
-        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(node) + QStringLiteral("/mysqld.sock"));
+        QSqlDatabase admin = adminOn(node, QStringLiteral("purges"));
         QSqlQuery query(admin);
         if (admin.open() && query.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_delete'")) && query.next())
             purges = query.value(1).toLongLong();
@@ -108,8 +132,7 @@ void TestCluster::proxySpreadsOverSyncedNodesOnly()
 {
     const QSet<QString> all { QStringLiteral("node1"), QStringLiteral("node2"), QStringLiteral("node3") };
     QTRY_COMPARE_WITH_TIMEOUT(nodesBehindProxy(6), all, 10000);
-    QSqlDatabase node1 = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("node1"));
-    node1.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(1) + QStringLiteral("/mysqld.sock"));
+    QSqlDatabase node1 = adminOn(1, QStringLiteral("node1"));
     QVERIFY2(node1.open(), qPrintable(node1.lastError().text()));
     QVERIFY(QSqlQuery(node1).exec(QStringLiteral("SET GLOBAL wsrep_desync = ON")));
     const QSet<QString> others { QStringLiteral("node2"), QStringLiteral("node3") };
@@ -127,8 +150,7 @@ void TestCluster::proxySpreadsOverSyncedNodesOnly()
 void TestCluster::longProgramTransactionIsEnded()
 {
     for (int node = 1; node <= 3; ++node) {
-        QSqlDatabase admin = QSqlDatabase::cloneDatabase(m_observer, QStringLiteral("event-node%1").arg(node));
-        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + nodeFolder(node) + QStringLiteral("/mysqld.sock"));
+        QSqlDatabase admin = adminOn(node, QStringLiteral("event-node%1").arg(node));
         QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
         QSqlQuery event(admin);
         QVERIFY(event.exec(QStringLiteral("SELECT CONCAT(DEFINER, ' ', STATUS) FROM information_schema.EVENTS "
@@ -138,13 +160,7 @@ void TestCluster::longProgramTransactionIsEnded()
         admin.close();
     }
 
-    QSqlDatabase program = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("holder"));
-    program.setHostName(QStringLiteral("127.0.0.1"));
-    program.setPort(proxyAddress().section(u':', 1).toInt());
-    program.setUserName(QStringLiteral("klangfeld"));
-    program.setPassword(QStringLiteral("731942"));
-    program.setDatabaseName(QStringLiteral("klangfeld"));
-    program.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+    QSqlDatabase program = programThroughProxy(QStringLiteral("holder"));
     QVERIFY2(program.open(), qPrintable(program.lastError().text()));
     QVERIFY(QSqlQuery(program).exec(QStringLiteral("START TRANSACTION")));
     QVERIFY(QSqlQuery(program).exec(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")));
@@ -209,9 +225,7 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
     const QString reportA = m_folder.filePath(QStringLiteral("a/report/cycle%1.txt"));
     const qint64 purgesBefore[] = { purgesOn(2), purgesOn(3) };
 
-    QFile pidFile(nodeFolder(1) + QStringLiteral("/mariadbd.pid"));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t node1 = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
+    const pid_t node1 = nodePid(1);
     QVERIFY(node1 > 0);
 
     bool killed = false;
@@ -274,14 +288,12 @@ void TestCluster::copiesKeepPublishingThroughANodeFailure()
 // incremental transfers of what they missed, with nothing lost.
 void TestCluster::fullOutageComesBackByIncrementalTransfers()
 {
-    QVERIFY(QSqlQuery(m_observer).exec(
-        QStringLiteral("REPLACE INTO ProjektVersionen VALUES (9, 'before the outage', '', '')")));
+    QVERIFY(QSqlQuery(m_observer)
+                .exec(QStringLiteral("REPLACE INTO ProjektVersionen VALUES (9, 'before the outage', '', '')")));
     QList<qint64> logSizes;
     for (int node = 1; node <= 3; ++node) {
         logSizes << QFileInfo(nodeFolder(node) + QStringLiteral("/error.log")).size();
-        QFile pidFile(nodeFolder(node) + QStringLiteral("/mariadbd.pid"));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const pid_t pid = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
+        const pid_t pid = nodePid(node);
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
