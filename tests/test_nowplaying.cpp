@@ -76,9 +76,12 @@ private slots:
 private:
     QString scriptFolder() const { return m_config.filePath(QStringLiteral("klangfeld/scripts")); }
     QString dataFile(const QString &name) const { return scriptFolder() + QLatin1Char('/') + name; }
-    void answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating);
-    int ratingQueries() const;
-    void writeTrackScripts();
+    void answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating)
+    {
+        QVERIFY(writeTrackAnswers(scriptFolder(), title, artist, rating));
+    }
+    int ratingQueries() const { return ::ratingQueries(scriptFolder()); }
+    void writeTrackScripts() { QVERIFY(::writeTrackScripts(scriptFolder())); }
 
     QTemporaryDir m_config;
 };
@@ -89,15 +92,6 @@ void TestNowPlaying::initTestCase()
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     QVERIFY(QDir().mkpath(scriptFolder()));
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);
-}
-
-// Each fixture script prints the contents of its answer file.
-void TestNowPlaying::writeTrackScripts()
-{
-    QVERIFY(writeScript(dataFile(QStringLiteral("170")), "cat \"${0%/*}/title\""));
-    QVERIFY(writeScript(dataFile(QStringLiteral("168")), "cat \"${0%/*}/artist\""));
-    QVERIFY(
-        writeScript(dataFile(QStringLiteral("169")), "echo asked >> \"${0%/*}/rating.log\"; cat \"${0%/*}/rating\""));
 }
 
 void TestNowPlaying::init()
@@ -112,21 +106,6 @@ void TestNowPlaying::init()
     window->MovieStar->stop();
     window->MovieStar->setVisible(true);
     window->Working->setVisible(false);
-}
-
-void TestNowPlaying::answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating)
-{
-    QVERIFY(writeData(dataFile(QStringLiteral("title")), title));
-    QVERIFY(writeData(dataFile(QStringLiteral("artist")), artist));
-    QVERIFY(writeData(dataFile(QStringLiteral("rating")), rating));
-}
-
-int TestNowPlaying::ratingQueries() const
-{
-    QFile log(dataFile(QStringLiteral("rating.log")));
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    return log.readAll().count('\n');
 }
 
 void TestNowPlaying::displayForm_data()

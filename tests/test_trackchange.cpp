@@ -31,12 +31,12 @@ private slots:
     void viewRemovedDuringATickIsLeftAlone();
 
 private:
-    QString dataFile(const QString &name) const
+    QString scriptFolder() const { return m_config.filePath(QStringLiteral("klangfeld/scripts")); }
+    void answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating)
     {
-        return m_config.filePath(QStringLiteral("klangfeld/scripts/") + name);
+        QVERIFY(writeTrackAnswers(scriptFolder(), title, artist, rating));
     }
-    void answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating);
-    int ratingQueries() const;
+    int ratingQueries() const { return ::ratingQueries(scriptFolder()); }
 
     QTemporaryDir m_config;
 };
@@ -45,32 +45,14 @@ void TestTrackChange::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-    QVERIFY(QDir().mkpath(m_config.filePath(QStringLiteral("klangfeld/scripts"))));
+    QVERIFY(QDir().mkpath(scriptFolder()));
 }
 
 void TestTrackChange::init()
 {
     mdlGlobal = {};
-    QVERIFY(writeScript(dataFile(QStringLiteral("170")), "cat \"${0%/*}/title\""));
-    QVERIFY(writeScript(dataFile(QStringLiteral("168")), "cat \"${0%/*}/artist\""));
-    QVERIFY(
-        writeScript(dataFile(QStringLiteral("169")), "echo asked >> \"${0%/*}/rating.log\"; cat \"${0%/*}/rating\""));
-    QFile::remove(dataFile(QStringLiteral("rating.log")));
-}
-
-void TestTrackChange::answer(const QByteArray &title, const QByteArray &artist, const QByteArray &rating)
-{
-    QVERIFY(writeData(dataFile(QStringLiteral("title")), title));
-    QVERIFY(writeData(dataFile(QStringLiteral("artist")), artist));
-    QVERIFY(writeData(dataFile(QStringLiteral("rating")), rating));
-}
-
-int TestTrackChange::ratingQueries() const
-{
-    QFile log(dataFile(QStringLiteral("rating.log")));
-    if (!log.open(QIODevice::ReadOnly))
-        return 0;
-    return log.readAll().count('\n');
+    QVERIFY(writeTrackScripts(scriptFolder()));
+    QFile::remove(scriptFolder() + QStringLiteral("/rating.log"));
 }
 
 void TestTrackChange::newTrackIsShownWithItsStars_data()
@@ -155,9 +137,9 @@ void TestTrackChange::tickWithoutAViewStillTakesTheTrack()
 // finds none and calls the old one no more.
 void TestTrackChange::viewRemovedDuringATickIsLeftAlone()
 {
-    const QString running = dataFile(QStringLiteral("running"));
+    const QString running = scriptFolder() + QStringLiteral("/running");
     QFile::remove(running);
-    QVERIFY(writeScript(dataFile(QStringLiteral("169")), "touch \"${0%/*}/running\"; sleep 0.5; echo 60"));
+    QVERIFY(writeScript(scriptFolder() + QStringLiteral("/169"), "touch \"${0%/*}/running\"; sleep 0.5; echo 60"));
     answer("Song", "Artist", "");
     RecordingTrackView view;
     std::optional<platform::Installed<TrackView>> shown;
