@@ -4,8 +4,9 @@
 #include "platform/base/async.h"
 
 #include <QAbstractEventDispatcher>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
+#include <QTimer>
 
 #include <array>
 

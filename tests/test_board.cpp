@@ -17,7 +17,8 @@
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 // The board's database side and the version check, against the throwaway
 // MariaDB server of the test fixture.

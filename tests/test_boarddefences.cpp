@@ -3,8 +3,10 @@
 
 #include "support/boardserver.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <future>
 #include <latch>

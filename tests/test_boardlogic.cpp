@@ -10,7 +10,7 @@
 #include "update/mdlwebupdate.h"
 
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

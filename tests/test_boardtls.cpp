@@ -8,7 +8,8 @@
 #include "support/boardserver.h"
 #include "support/fakes.h"
 
-#include <QtTest>
+#include <QFile>
+#include <QTest>
 
 // The program's board connection with and without required TLS, against a
 // board server that takes only TLS and one that offers none, opened the way

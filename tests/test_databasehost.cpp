@@ -3,7 +3,7 @@
 
 #include "platform/base/mysqldatabase.h"
 
-#include <QtTest>
+#include <QTest>
 
 using platform::splitHostAndPort;
 

@@ -16,10 +16,13 @@
 #include "support/residentmemory.h"
 #include "update/mdlwebupdate.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <ctime>
 
@@ -125,9 +128,11 @@ void TestExchange::cleanup()
     QTRY_VERIFY(!mdlWebInterface::exchangeCycleRunning());
     qunsetenv("TZ");
     tzset();
-    QTRY_COMPARE(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
-                                               "WHERE user = 'klangfeld'")),
-        QStringLiteral("0"));
+    // The server ends a closed connection's thread on its own time, which
+    // on a loaded machine took longer than five seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
+                                                            "WHERE user = 'klangfeld'")),
+        QStringLiteral("0"), 20000);
 }
 
 void TestExchange::setOwnListener()

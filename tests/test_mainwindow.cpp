@@ -21,7 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

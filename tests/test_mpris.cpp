@@ -4,12 +4,20 @@
 #include "nowplaying/mprisplayers.h"
 
 #include "support/mpvplayer.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-
-#include <QtTest>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>

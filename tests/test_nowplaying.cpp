@@ -13,7 +13,12 @@
 #include "settings_ui/frmsettings.h"
 #include "support/fakes.h"
 
-#include <QtTest>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using namespace nowplaying;
 

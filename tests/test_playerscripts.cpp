@@ -10,7 +10,12 @@
 #include "scriptfixture.h"
 #include "support/mpvplayer.h"
 
-#include <QtTest>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace nowplaying;
 

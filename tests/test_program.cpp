@@ -4,7 +4,15 @@
 #include "klangfeld_version.h"
 #include "support/fullfilesystem.h"
 
-#include <QtTest>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <csignal>
 

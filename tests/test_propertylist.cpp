@@ -3,7 +3,7 @@
 
 #include "platform/base/propertylist.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace platform::design;
 

@@ -4,7 +4,10 @@
 #include "platform/base/scriptrunner.h"
 #include "scriptfixture.h"
 
-#include <QtTest>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <csignal>
 

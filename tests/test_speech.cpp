@@ -3,8 +3,10 @@
 
 #include "platform/base/speech.h"
 
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTextToSpeech>
-#include <QtTest>
 
 // The system's voice on engines the test hands in, so that an engine can be
 // missing or fail on demand.

@@ -12,8 +12,12 @@
 #include "settings_ui/frmsettings.h"
 #include "support/testwindows.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 
 #include "platform/base/text.h"
 
+#include <QTest>
 #include <QTextLayout>
-#include <QtTest>
 
 using platform::Variant;
 using namespace Qt::StringLiterals;

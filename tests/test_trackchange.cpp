@@ -7,7 +7,11 @@
 #include "scriptfixture.h"
 #include "support/fakes.h"
 
-#include <QtTest>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <optional>
 

@@ -5,8 +5,12 @@
 #include "support/boardserver.h"
 #include "support/runningcopy.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 
