@@ -133,10 +133,13 @@ else
                 sleep 0.1
             done
             [ -n "$window" ] && xprop -id "$window" WM_CLASS
-            kill "$program"; wait "$program"' _ "$usr/bin/klangfeld" 2>/dev/null || true)
+            kill "$program"; wait "$program"' _ "$usr/bin/klangfeld" 2>"$root/window.log" || true)
     echo "$wm_class"
-    grep -q "^WM_CLASS(STRING) = \"klangfeld\", \"$startup_wm_class\"\$" <<<"$wm_class" ||
+    if ! grep -q "^WM_CLASS(STRING) = \"klangfeld\", \"$startup_wm_class\"\$" <<<"$wm_class"; then
+        # What the X server and the program said, to tell why no window came.
+        cat "$root/window.log" >&2
         fail "the window's WM_CLASS is not klangfeld, $startup_wm_class (StartupWMClass): ${wm_class:-no window}"
+    fi
 fi
 
 [ "$failures" -eq 0 ] || exit 1
