@@ -280,6 +280,9 @@ void TestMainWindow::starMoviesPlayTheFileFrameByFrame()
         frames << frame.convertToFormat(QImage::Format_RGB32);
     }
     QCOMPARE(movie->frameCount(), frames.size());
+    // The files are opaque, so their pictures are too, and a step is drawn as
+    // a plain copy with nothing filled or blended beneath it.
+    QCOMPARE(movie->currentImage().format(), QImage::Format_RGB32);
 
     // The track tick would stop the movie it shows.
     frmMain()->tmrGetCurData->setMode(platform::ModeTimer::Off);

@@ -170,11 +170,6 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool MoviePlayer::isOpaqueOver(const QImage &picture) const
-{
-    return !picture.hasAlphaChannel() && picture.rect().contains(rect());
-}
-
 void MoviePlayer::setMovie(Movie *movie)
 {
     if (m_movie == movie)
@@ -214,8 +209,11 @@ void MoviePlayer::paintEvent(QPaintEvent *event)
     static const QImage nothing;
     const QImage &picture = m_movie ? m_movie->currentImage() : nothing;
     QPainter painter(this);
-    if (!isOpaqueOver(picture))
-        painter.fillRect(event->rect(), palette().window());
+    // The window shows around the picture, and through it where it is
+    // transparent; an opaque picture is drawn without filling beneath it.
+    const QRegion uncovered = picture.hasAlphaChannel() ? event->region() : event->region() - picture.rect();
+    for (const QRect &part : uncovered)
+        painter.fillRect(part, palette().window());
     const QRect area = event->rect() & picture.rect();
     if (!area.isEmpty())
         painter.drawImage(area.topLeft(), picture, area);

@@ -83,8 +83,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool isOpaqueOver(const QImage &picture) const;
-
     QPointer<Movie> m_movie;
 };
 

@@ -64,21 +64,22 @@ void Movie::load(const QString &fileName)
     QImageReader reader(fileName);
     QList<QImage> images;
     QList<int> delays;
+    bool transparent = false;
     for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
         // Frames of another size than the first would not patch it.
         if (!images.isEmpty() && image.size() != images.constFirst().size())
             break;
-        images << image.convertToFormat(QImage::Format_ARGB32);
+        // Asked before converting: every 32-bit format with alpha says yes.
+        transparent = transparent || image.hasAlphaChannel();
+        images << image;
         // A delay of nothing would keep the event loop spinning.
         delays << std::max(reader.nextImageDelay(), minimumDelay);
     }
     if (images.isEmpty())
         return;
     // What the window's backing store holds, so painting is a plain copy.
-    const bool opaque
-        = std::none_of(images.cbegin(), images.cend(), [](const QImage &image) { return image.hasAlphaChannel(); });
     for (QImage &image : images)
-        image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.convertTo(transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     m_first = images.constFirst();
     m_picture = m_first;
     for (qsizetype i = 0; i < images.size(); ++i) {
