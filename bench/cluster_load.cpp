@@ -128,7 +128,9 @@ Counters counters(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins)
     return now;
 }
 
-// Until every node has applied all the cluster's writes.
+// Until every node has applied all the cluster's writes and purged the rows
+// they replaced: refilling the board leaves each node seconds of purging,
+// which would otherwise count as its idle background, or as the cycles' cost.
 bool settle(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins, int rows)
 {
     for (int attempt = 0; attempt < 600; ++attempt) {
@@ -137,8 +139,12 @@ bool settle(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins, int rows)
             settled = settled && admin->status("wsrep_local_recv_queue") == 0
                 && (rows < 0 || admin->number(QStringLiteral("SELECT COUNT(*) FROM Klangfeld")) == rows);
         }
-        if (settled)
-            return true;
+        if (settled) {
+            // Returns once the node's purge has caught up.
+            for (auto &admin : admins)
+                settled = settled && admin->exec(QStringLiteral("SET GLOBAL innodb_max_purge_lag_wait = 0"));
+            return settled;
+        }
         QThread::msleep(100);
     }
     return false;
