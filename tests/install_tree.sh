@@ -12,7 +12,7 @@ readonly cmake=${2:-cmake}
 readonly app_id=de.klangfeld.Klangfeld
 
 for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream man:man-db file:file \
-    xvfb-run:xvfb xprop:x11-utils xwininfo:x11-utils; do
+    Xvfb:xvfb xprop:x11-utils xwininfo:x11-utils; do
     command -v "${tool%%:*}" >/dev/null || {
         echo "needs ${tool%%:*}: apt-get install ${tool#*:} (tools/dev installs it)" >&2
         exit 1
@@ -125,7 +125,7 @@ if [ -z "$startup_wm_class" ]; then
     fail "the desktop entry has no StartupWMClass"
 else
     mkdir "$root/config"
-    wm_class=$(XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=xcb timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24' \
+    wm_class=$(XDG_CONFIG_HOME=$root/config QT_QPA_PLATFORM=xcb timeout 100 "$(dirname "$0")/support/with-xvfb" \
         bash -c '"$1" & program=$!
             for _ in $(seq 600); do
                 window=$(xwininfo -root -tree | awk "/\"Klangfeld - /{ print \$1; exit }")

@@ -178,8 +178,8 @@ void TestCluster::longProgramTransactionIsEnded()
 
 void TestCluster::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        QSKIP("xvfb-run is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed");
     m_cluster = qEnvironmentVariable("KLANGFELD_TEST_CLUSTER_DIR");
     QVERIFY2(QFile::exists(m_cluster + QStringLiteral("/port")), "the board_cluster fixture did not run");
     QVERIFY(m_folder.isValid());

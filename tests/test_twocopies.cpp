@@ -32,8 +32,8 @@ private:
 
 void TestTwoCopies::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        QSKIP("xvfb-run is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed");
     QVERIFY2(BoardServer::port() > 0, "the board_server fixture did not run");
     QVERIFY2(m_server.openAdmin(), qPrintable(m_server.lastError()));
     QVERIFY(m_server.clearTables());

@@ -11,7 +11,8 @@
 #include <memory>
 
 // One running copy of the real program (klangfeld_on_board, named by
-// KLANGFELD_ON_BOARD) on a virtual X screen of its own, with its own config
+// KLANGFELD_ON_BOARD) on a virtual X screen of its own (tests/support/with-xvfb,
+// named by KLANGFELD_WITH_XVFB), with its own config
 // folder in FOLDER/NAME: the preferences, and player scripts that answer
 // TITLE by "Fixture" at 60. It reports each exchange cycle into
 // FOLDER/NAME/report and quits after CYCLES of them.
@@ -54,9 +55,7 @@ inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QS
     environment.remove(QStringLiteral("DISPLAY"));
     copy->setProcessEnvironment(environment);
     copy->setProcessChannelMode(QProcess::ForwardedChannels);
-    copy->start(QStringLiteral("xvfb-run"),
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
-            qEnvironmentVariable("KLANGFELD_ON_BOARD") });
+    copy->start(qEnvironmentVariable("KLANGFELD_WITH_XVFB"), { qEnvironmentVariable("KLANGFELD_ON_BOARD") });
     return copy;
 }
 
