@@ -20,7 +20,7 @@
 // Its exchange period is copyExchangePeriodMs instead of the window's 15 s:
 // a cycle against a local server takes well under a second, even sanitized
 // on a loaded machine, and a firing while one runs is skipped anyway.
-inline constexpr int copyExchangePeriodMs = 5000;
+inline constexpr int copyExchangePeriodMs = 3000;
 
 inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QString &name,
     const QByteArray &preferences, const QString &title, int cycles, const QProcessEnvironment &extra = {})
