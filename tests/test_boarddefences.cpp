@@ -37,6 +37,7 @@ private slots:
     void copiesOfOneAddressWriteAtOnce();
     void movedListenerTakesItsRowBackOnceStale();
     void defencesLoadOnADatabaseWithAnotherCollation();
+    void xaGuardOutlivesItsSession();
 
 private:
     bool send(const QString &statement);
@@ -663,6 +664,23 @@ void TestBoardDefences::defencesLoadOnADatabaseWithAnotherCollation()
                                          "'klangfeld_gc'@'192.0.2.1'")));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(owner, QStringLiteral("127.0.0.1"));
+}
+
+// The XA guard keeps one session open; when the server ends it (an
+// administrator's KILL, a dropped connection), the guard opens another and
+// goes on rolling back what a vandal left prepared.
+void TestBoardDefences::xaGuardOutlivesItsSession()
+{
+    const QString guardSessions = QStringLiteral(
+        "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST WHERE USER = 'root' AND ID <> CONNECTION_ID()");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.value(guardSessions).isEmpty(), 5000);
+    for (const QString &id : m_server.value(guardSessions).split(u','))
+        QVERIFY2(m_server.exec(QStringLiteral("KILL ") + id), qPrintable(m_server.lastError()));
+    for (const char *statement :
+        { "XA START 'held'", "SELECT * FROM Klangfeld FOR UPDATE", "XA END 'held'", "XA PREPARE 'held'" })
+        QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));
+    m_vandal.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestBoardDefences)
