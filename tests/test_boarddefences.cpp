@@ -6,8 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <csignal>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -38,6 +40,7 @@ private slots:
     void movedListenerTakesItsRowBackOnceStale();
     void defencesLoadOnADatabaseWithAnotherCollation();
     void xaGuardOutlivesItsSession();
+    void xaGuardWorksThroughAFlood();
 
 private:
     bool send(const QString &statement);
@@ -681,6 +684,44 @@ void TestBoardDefences::xaGuardOutlivesItsSession()
         QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));
     m_vandal.close();
     QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 10000);
+}
+
+// The guard comes back from a pause to more prepared XA transactions than
+// it takes in one round: it works through them round by round, each of
+// bounded time and memory, and leaves none. Their branches are read-only and
+// their xids long, so that every rollback answers with an error (the branch
+// is gone all the same) and the answers outgrow a pipe's buffer.
+void TestBoardDefences::xaGuardWorksThroughAFlood()
+{
+    constexpr int flood = 2500;
+    QFile pidFile(BoardServer::folder() + QStringLiteral("/xa-guard.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t guard = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
+    QVERIFY(guard > 0);
+    // the guard and its client form a process group of their own
+    QCOMPARE(::kill(-guard, SIGSTOP), 0);
+    auto resume = qScopeGuard([guard] { ::kill(-guard, SIGCONT); });
+    for (int i = 0; i < flood; ++i) {
+        {
+            QSqlDatabase session = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("flood"));
+            session.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + BoardServer::folder()
+                + QStringLiteral("/mysqld.sock"));
+            session.setUserName(QStringLiteral("root"));
+            session.setDatabaseName(QStringLiteral("klangfeld"));
+            QVERIFY2(session.open(), qPrintable(session.lastError().text()));
+            const QString xid = QStringLiteral("'%1'").arg(i, 60, 10, QLatin1Char('0'));
+            QSqlQuery query(session);
+            for (const QString &statement : { QStringLiteral("XA START ") + xid,
+                     QStringLiteral("SELECT COUNT(*) FROM Klangfeld"), QStringLiteral("XA END ") + xid,
+                     QStringLiteral("XA PREPARE ") + xid })
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("flood"));
+    }
+    QCOMPARE(m_server.preparedXaTransactions(), flood);
+    QCOMPARE(::kill(-guard, SIGCONT), 0);
+    resume.dismiss();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 30000);
 }
 
 QTEST_GUILESS_MAIN(TestBoardDefences)
