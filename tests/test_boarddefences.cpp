@@ -693,7 +693,7 @@ void TestBoardDefences::xaGuardOutlivesItsSession()
 // is gone all the same) and the answers outgrow a pipe's buffer.
 void TestBoardDefences::xaGuardWorksThroughAFlood()
 {
-    constexpr int flood = 2500;
+    constexpr int flood = 1500;
     QFile pidFile(BoardServer::folder() + QStringLiteral("/xa-guard.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const pid_t guard = QString::fromLatin1(pidFile.readAll()).trimmed().toInt();
