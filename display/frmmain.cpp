@@ -34,7 +34,7 @@ using platform::design::PropertyList;
 namespace text = platform::design::staticText;
 namespace win = platform::design::window;
 
-QByteArray windowList()
+QByteArray mainWindowList()
 {
     PropertyList list;
     list.flag(win::visible)
@@ -121,7 +121,7 @@ FrmMain::FrmMain()
     // screen) would take their shortcuts with it.
     addActions({ mnuEinstellungen(), FileQuit() });
     connect(mnuEinstellungen(), &QAction::triggered, this, &FrmMain::mnuEinstellungen_Action);
-    platform::design::applyWindow(this, windowList());
+    platform::design::applyWindow(this, mainWindowList());
     createControls();
 }
 

@@ -44,7 +44,7 @@ QPointer<FrmSettings> settingsWindow;
 
 const QString systemFontName = u"System"_s;
 
-QByteArray windowList()
+QByteArray settingsWindowList()
 {
     return PropertyList()
         .integer(win::width, 710)
@@ -207,7 +207,7 @@ FrmSettings::FrmSettings()
 {
     setObjectName(u"frmSettings"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    design::applyWindow(this, windowList());
+    design::applyWindow(this, settingsWindowList());
     createControls();
     nameControls();
     orderTabs();
