@@ -10,6 +10,7 @@
 #include "cputime.h"
 #include "display/frmmain.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/movie.h"
 
 #include <QApplication>
 
@@ -30,14 +31,15 @@ int main(int argc, char **argv)
     bench::runEventLoopFor(1000);
     const double still = bench::cpuMsPerSecond(seconds * 1000);
 
-    bench::PaintCounter frames;
-    window->MovieStar->installEventFilter(&frames);
+    // Every step reaches the display at once, painted or put on the X
+    // server's window.
+    int frames = 0;
+    QObject::connect(window->MovieStar->movie(), &platform::Movie::updated, [&frames] { ++frames; });
     window->playStars();
-    bench::runEventLoopFor(3000); // the first loop may read the file
-    frames.paints = 0;
+    bench::runEventLoopFor(3000); // the first loop composes each step's pixels
+    frames = 0;
     const double playing = bench::cpuMsPerSecond(seconds * 1000);
-    std::printf(
-        "still %.3f ms/s, playing %.3f ms/s, %.2f frames/s shown\n", still, playing, double(frames.paints) / seconds);
+    std::printf("still %.3f ms/s, playing %.3f ms/s, %.2f frames/s shown\n", still, playing, double(frames) / seconds);
     std::printf("program stars %.3f ms/s\n", playing - still);
     return 0;
 }

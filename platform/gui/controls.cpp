@@ -4,8 +4,10 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/movie.h"
+#include "platform/gui/x11canvas.h"
 
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -170,6 +172,8 @@ MoviePlayer::MoviePlayer(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+MoviePlayer::~MoviePlayer() = default;
+
 void MoviePlayer::setMovie(Movie *movie)
 {
     if (m_movie == movie)
@@ -178,10 +182,9 @@ void MoviePlayer::setMovie(Movie *movie)
     if (m_movie)
         disconnect(m_movie, nullptr, this, nullptr);
     m_movie = movie;
+    m_ready.clear();
     if (movie) {
-        // Painted at once: a step of the movie is a pass of the event loop of
-        // its own, and a deferred update would take one more.
-        connect(movie, &Movie::updated, this, qOverload<const QRect &>(&QWidget::repaint));
+        connect(movie, &Movie::updated, this, &MoviePlayer::showChange);
         movie->rewind();
     }
     update();
@@ -204,8 +207,106 @@ bool MoviePlayer::isPlaying() const
     return m_movie && m_movie->isRunning();
 }
 
+QPaintEngine *MoviePlayer::paintEngine() const
+{
+    return m_canvas ? nullptr : QWidget::paintEngine();
+}
+
+bool MoviePlayer::event(QEvent *event)
+{
+    // A window of its own again (moved to another top-level window): the
+    // canvas goes with the old one.
+    if (event->type() == QEvent::WinIdChange && m_canvas) {
+        m_canvas.reset();
+        m_canvasTried = false;
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        if (isVisible())
+            useCanvasOnX11();
+    }
+    return QWidget::event(event);
+}
+
+void MoviePlayer::changeEvent(QEvent *event)
+{
+    // The steps' pixels hold the background.
+    if (event->type() == QEvent::PaletteChange)
+        m_ready.clear();
+    QWidget::changeEvent(event);
+}
+
+void MoviePlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_canvasTried)
+        useCanvasOnX11();
+}
+
+// A window's backing store waits for the X server before it paints over what
+// it last showed, a round trip for every step of a movie; the canvas of a
+// window of its own does not.
+void MoviePlayer::useCanvasOnX11()
+{
+    m_canvasTried = true;
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    // Its own window only: by default Qt would give every sibling, and every
+    // widget above it, a window too.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    m_canvas = X11Canvas::forWidget(this);
+    setAttribute(Qt::WA_PaintOnScreen, m_canvas != nullptr);
+    update();
+}
+
+void MoviePlayer::showChange(const QRect &rect)
+{
+    if (!m_canvas) {
+        // Painted at once: a step of the movie is a pass of the event loop of
+        // its own, and a deferred update would take one more.
+        repaint(rect);
+        return;
+    }
+    if (!isVisible() || !m_movie)
+        return;
+    m_ready.resize(m_movie->frameCount());
+    // A step to a frame changes the same part every time round (a rewind
+    // shows the whole first frame once).
+    ReadyChange &ready = m_ready[m_movie->currentFrameNumber()];
+    if (ready.rect != rect)
+        ready = { rect, overBackground(rect) };
+    m_canvas->put(ready.pixels, rect.topLeft());
+    m_canvas->flush();
+}
+
+QImage MoviePlayer::overBackground(const QRect &rect) const
+{
+    QImage pixels(rect.size(), QImage::Format_RGB32);
+    pixels.fill(palette().window().color());
+    QPainter painter(&pixels);
+    painter.drawImage(QPoint(0, 0), m_movie->currentImage(), rect);
+    return pixels;
+}
+
+void MoviePlayer::drawOnCanvas(const QRegion &region)
+{
+    const QRect picture = m_movie ? m_movie->currentImage().rect() : QRect();
+    for (const QRect &part : region) {
+        const QRect shown = part & picture;
+        for (const QRect &around : QRegion(part) - shown)
+            m_canvas->fill(around, palette().window().color().rgb());
+        if (!shown.isEmpty())
+            m_canvas->put(overBackground(shown), shown.topLeft());
+    }
+    m_canvas->flush();
+}
+
 void MoviePlayer::paintEvent(QPaintEvent *event)
 {
+    if (m_canvas) {
+        drawOnCanvas(event->region());
+        return;
+    }
     static const QImage nothing;
     const QImage &picture = m_movie ? m_movie->currentImage() : nothing;
     QPainter painter(this);

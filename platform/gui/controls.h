@@ -11,8 +11,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 // Small controls the windows need that Qt has in other shapes.
 namespace platform {
+
+class X11Canvas;
 
 // Makes the label name the field, for the keyboard (its buddy) and for screen
 // readers: the label's text becomes the field's accessible name, which even
@@ -65,13 +69,17 @@ private:
 
 // Shows a movie that it does not own at its top-left corner, still on its
 // first frame until play() starts it; stop() halts it and the next play()
-// starts it from the beginning. Repaints only what a step of the movie
-// changed.
+// starts it from the beginning. Shows only what a step of the movie changed.
+// On X11 it draws on a window of its own, straight to the server, with the
+// part each step changes composed over the background once for the whole
+// run; elsewhere, and where the server's pixels are not plain 32-bit words,
+// it is painted through the window's backing store.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
 public:
     explicit MoviePlayer(QWidget *parent = nullptr);
+    ~MoviePlayer() override;
 
     void setMovie(Movie *movie);
     Movie *movie() const { return m_movie; }
@@ -79,11 +87,33 @@ public:
     void stop();
     bool isPlaying() const;
 
+    // None while it draws straight to the X server.
+    QPaintEngine *paintEngine() const override;
+
 protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // What a step to a frame puts on the canvas: the changed part of the
+    // picture over the background.
+    struct ReadyChange
+    {
+        QRect rect;
+        QImage pixels;
+    };
+
+    void useCanvasOnX11();
+    void showChange(const QRect &rect);
+    void drawOnCanvas(const QRegion &region);
+    QImage overBackground(const QRect &rect) const;
+
     QPointer<Movie> m_movie;
+    std::unique_ptr<X11Canvas> m_canvas;
+    bool m_canvasTried = false;
+    QList<ReadyChange> m_ready;
 };
 
 // A small spinning busy indicator that turns only while it is visible.

@@ -1,0 +1,143 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The star movies on a real X server, where they are drawn straight to the
+// server: what the window shows must be what the movie holds, after steps, a
+// halt, the window being hidden and shown again, and a new background.
+#include "display/artwork.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/movie.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMovieCanvas : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowShowsTheMovie_data();
+    void windowShowsTheMovie();
+    void onlyThePlayerGetsAWindow();
+
+private:
+    // The player is larger than the movie, so the background shows around it.
+    static constexpr QSize playerSize { 450, 260 };
+
+    void setBackground(const QColor &colour);
+    QImage expected() const;
+    QImage shown() const;
+
+    std::unique_ptr<QWidget> m_window;
+    platform::MoviePlayer *m_player = nullptr;
+    QLabel *m_sibling = nullptr;
+};
+
+void TestMovieCanvas::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY(Stars5() && Stars5()->isValid());
+}
+
+void TestMovieCanvas::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(600, 400);
+    m_sibling = new QLabel(u"Blue Morning"_s, m_window.get());
+    m_player = new platform::MoviePlayer(m_window.get());
+    m_player->setGeometry(QRect(QPoint(20, 30), playerSize));
+    m_player->setMovie(Stars5());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Drawn by the canvas, not through the window's backing store.
+    QVERIFY(m_player->internalWinId());
+    QVERIFY(!m_player->paintEngine());
+}
+
+void TestMovieCanvas::cleanup()
+{
+    m_player->setMovie(nullptr);
+    Stars5()->stop();
+    m_window.reset();
+}
+
+void TestMovieCanvas::setBackground(const QColor &colour)
+{
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, colour);
+    m_window->setPalette(palette);
+}
+
+// The movie's picture at the player's top-left corner, the background
+// around it.
+QImage TestMovieCanvas::expected() const
+{
+    QImage picture(playerSize, QImage::Format_RGB32);
+    picture.fill(m_player->palette().window().color());
+    QPainter(&picture).drawImage(0, 0, Stars5()->currentImage());
+    return picture;
+}
+
+// What the X server holds in the player's window. The request follows the
+// player's own on the same connection, so the server has drawn them.
+QImage TestMovieCanvas::shown() const
+{
+    return m_player->screen()->grabWindow(m_player->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void TestMovieCanvas::windowShowsTheMovie_data()
+{
+    QTest::addColumn<int>("playMs");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("still, first frame") << 0 << QColor(Qt::black);
+    QTest::newRow("a few steps") << 250 << QColor(Qt::black);
+    QTest::newRow("most of a loop, red") << 900 << QColor(200, 30, 40);
+    // Past the end, where the last frame turns back into the first.
+    QTest::newRow("into the second loop, white") << 2900 << QColor(Qt::white);
+}
+
+void TestMovieCanvas::windowShowsTheMovie()
+{
+    QFETCH(int, playMs);
+    QFETCH(QColor, background);
+    setBackground(background);
+    m_player->play();
+    QTest::qWait(playMs);
+    m_player->stop();
+    QCOMPARE(shown(), expected());
+
+    // Shown again after being hidden, the window gets the frame it halted
+    // on, not one from before.
+    m_window->hide();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_COMPARE(shown(), expected());
+
+    // A new background, with the movie still.
+    setBackground(Qt::darkCyan);
+    QTRY_COMPARE(shown(), expected());
+
+    // And playing over the new background: each step's part composed anew.
+    m_player->play();
+    QTest::qWait(playMs + 300);
+    m_player->stop();
+    QCOMPARE(shown(), expected());
+}
+
+// Only the player gets a window of its own: its siblings and the widgets
+// above it are painted into the window's backing store as before.
+void TestMovieCanvas::onlyThePlayerGetsAWindow()
+{
+    QVERIFY(!m_sibling->internalWinId());
+    QVERIFY(m_window->internalWinId());
+    QCOMPARE(m_player->nativeParentWidget(), m_window.get());
+}
+
+QTEST_MAIN(TestMovieCanvas)
+#include "test_moviecanvas.moc"
