@@ -42,14 +42,14 @@ bool takes32BitPixels(const xcb_setup_t *setup, std::uint8_t depth)
 
 // Whether the window's pixels are the words of QImage::Format_RGB32 as they
 // lie in this machine's memory, without alpha.
-bool takesRgb32(xcb_connection_t *connection, xcb_window_t window, std::uint8_t depth, xcb_visualid_t visualId)
+bool takesRgb32(xcb_connection_t *connection, std::uint8_t depth, xcb_visualid_t visualId)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
     const auto ownOrder
         = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
     const xcb_visualtype_t *visual = findVisual(setup, visualId);
-    return window != XCB_NONE && setup->image_byte_order == ownOrder && depth == 24 && takes32BitPixels(setup, depth)
-        && visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
+    return setup->image_byte_order == ownOrder && depth == 24 && takes32BitPixels(setup, depth) && visual
+        && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
         && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
 }
 
@@ -65,6 +65,8 @@ std::unique_ptr<X11Canvas> X11Canvas::forWidget(QWidget *widget)
         return nullptr;
     xcb_connection_t *connection = x11->connection();
     const auto window = xcb_window_t(widget->winId());
+    if (window == XCB_NONE)
+        return nullptr;
     // Both questions go out before either answer is awaited: one round trip,
     // once for the window.
     const auto geometryCookie = xcb_get_geometry(connection, window);
@@ -73,7 +75,7 @@ std::unique_ptr<X11Canvas> X11Canvas::forWidget(QWidget *widget)
         xcb_get_geometry_reply(connection, geometryCookie, nullptr), &std::free);
     const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr), &std::free);
-    if (!geometry || !attributes || !takesRgb32(connection, window, geometry->depth, attributes->visual))
+    if (!geometry || !attributes || !takesRgb32(connection, geometry->depth, attributes->visual))
         return nullptr;
     return std::unique_ptr<X11Canvas>(new X11Canvas(connection, window, geometry->depth));
 }
