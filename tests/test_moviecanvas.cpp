@@ -24,6 +24,7 @@ private slots:
     void cleanup();
     void windowShowsTheMovie_data();
     void windowShowsTheMovie();
+    void movedPlayerShowsTheMovie();
     void onlyThePlayerGetsAWindow();
 
 private:
@@ -128,6 +129,19 @@ void TestMovieCanvas::windowShowsTheMovie()
     QTest::qWait(playMs + 300);
     m_player->stop();
     QCOMPARE(shown(), expected());
+}
+
+// The main window lays the stars out anew when it is resized or goes full
+// screen: moved, and with its window larger, the player still shows the
+// frame it halted on.
+void TestMovieCanvas::movedPlayerShowsTheMovie()
+{
+    m_player->play();
+    QTest::qWait(400);
+    m_player->stop();
+    m_window->resize(900, 700);
+    m_player->move(300, 350);
+    QTRY_COMPARE(shown(), expected());
 }
 
 // Only the player gets a window of its own: its siblings and the widgets
