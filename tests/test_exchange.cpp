@@ -128,11 +128,18 @@ void TestExchange::cleanup()
     QTRY_VERIFY(!mdlWebInterface::exchangeCycleRunning());
     qunsetenv("TZ");
     tzset();
-    // The server ends a closed connection's thread on its own time, which
-    // on a loaded machine took longer than five seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
-                                                            "WHERE user = 'klangfeld'")),
-        QStringLiteral("0"), 20000);
+    // The server ends a closed connection's thread on its own time, which on
+    // a loaded machine once took longer than twenty seconds. A session that
+    // stays is named with what the server knows of it.
+    const QString programSessions = QStringLiteral("FROM information_schema.processlist WHERE user = 'klangfeld'");
+    const auto noneOpen = [&] { return m_server.value(QStringLiteral("SELECT COUNT(*) ") + programSessions) == u'0'; };
+    if (!QTest::qWaitFor(noneOpen, 60000)) {
+        QStringList sessions;
+        const QString details = QStringLiteral("SELECT id, host, command, time, state, info ");
+        for (const QStringList &row : m_server.rows(details + programSessions))
+            sessions << row.join(QStringLiteral(" | "));
+        QFAIL(qPrintable(QStringLiteral("the program's sessions stay open: ") + sessions.join(QStringLiteral("; "))));
+    }
 }
 
 void TestExchange::setOwnListener()
