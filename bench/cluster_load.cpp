@@ -5,9 +5,10 @@
 // tests/support/cluster-fixture): simulated listeners in a few worker
 // processes run the program's real exchange cycle back to back, each with a
 // listener of its own, so cycles overlap as those of many copies do. For
-// each board size the same cycles run twice in one run: all against node 1
-// straight (one node), and through HAProxy, which hands each cycle's
-// connection to the next node in turn (three nodes). Reported per cycle:
+// each board size the same cycles run twice in each of five rounds: all
+// against node 1 straight (one node), and through HAProxy, which hands each
+// cycle's connection to the next node in turn (three nodes). Reported per
+// cycle:
 // each node's CPU time less what it spends idle (its events, the XA guard,
 // Galera's keepalives), the busiest node's and the cluster's total, the
 // listeners the busiest node's cores carry at one cycle per 15 s, and the
@@ -48,6 +49,8 @@ namespace {
 constexpr int nodeCount = 3;
 constexpr int workerCount = 3;
 constexpr int cyclesPerWorker = 20;
+// Rounds of both layouts per board size.
+constexpr int rounds = 5;
 // the cores of each node of the machine this runs on, for the sizing
 constexpr double coresPerNode = 2;
 constexpr double cycleMs = 15000;
@@ -321,17 +324,27 @@ int main(int argc, char **argv)
     if (opened
         && admins[0]->exec(
             QStringLiteral("UPDATE KlangfeldDefences SET value = 1000000 WHERE name = 'rows_per_address'"))) {
-        std::printf("%d workers x %d cycles per size and mode; CPU ms per cycle less each node's idle CPU\n",
-            workerCount, cyclesPerWorker);
+        std::printf("%d workers x %d cycles per size, mode and round, %d rounds; CPU ms per cycle less each "
+                    "node's idle CPU\n",
+            workerCount, cyclesPerWorker, rounds);
         std::printf("  rows  mode        cycles  lost    node1   node2   node3  busiest    total  "
                     "listeners  certf  bfab\n");
         for (int rows : sizes) {
-            const Result one = measure(admins, rows, proxyPort + 10);
-            print(rows, "one node", one);
-            const Result three = measure(admins, rows, proxyPort);
-            print(rows, "three nodes", three);
-            std::printf("%6d  three nodes carry %.2f times the listeners of one\n", rows,
-                listeners(one) > 0 ? listeners(three) / listeners(one) : 0);
+            // The layouts take turns, so that a slow spell of the machine
+            // falls on both, and the ratio is the median of the rounds'.
+            QList<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                const Result one = measure(admins, rows, proxyPort + 10);
+                print(rows, "one node", one);
+                const Result three = measure(admins, rows, proxyPort);
+                print(rows, "three nodes", three);
+                if (listeners(one) > 0)
+                    ratios << listeners(three) / listeners(one);
+            }
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("%6d  three nodes carry %.2f times the listeners of one (median of %lld rounds, %.2f-%.2f)\n",
+                rows, ratios.isEmpty() ? 0 : ratios.at(ratios.size() / 2), static_cast<long long>(ratios.size()),
+                ratios.isEmpty() ? 0 : ratios.constFirst(), ratios.isEmpty() ? 0 : ratios.constLast());
         }
     }
     admins = {};
