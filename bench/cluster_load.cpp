@@ -48,7 +48,12 @@ namespace {
 
 constexpr int nodeCount = 3;
 constexpr int workerCount = 3;
-constexpr int cyclesPerWorker = 20;
+// Cycles per worker and measurement: enough that the cycles' CPU time
+// outweighs the noise of the nodes' idle background on a small board too.
+int cyclesPerWorker(int rows)
+{
+    return std::clamp(3000000 / (rows + 10000), 40, 300);
+}
 // Rounds of both layouts per board size.
 constexpr int rounds = 5;
 // the cores of each node of the machine this runs on, for the sizing
@@ -179,6 +184,19 @@ bool fillBoard(NodeAdmin &admin, int rows)
     return true;
 }
 
+// A board that grew a listener at a time has statistics that match its
+// rows. After a refill each node brings its own up to date in the
+// background, some seconds later and each at its own moment, and until then
+// plans the listener list and the counts from the old board: rounds of one
+// size differed by half because of that alone.
+bool refreshStatistics(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins)
+{
+    bool refreshed = true;
+    for (auto &admin : admins)
+        refreshed = admin->exec(QStringLiteral("ANALYZE LOCAL TABLE Klangfeld, KlangfeldWriters")) && refreshed;
+    return refreshed;
+}
+
 struct Result
 {
     int cycles = 0;
@@ -194,7 +212,7 @@ struct Result
 Result measure(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins, int rows, int port)
 {
     Result result;
-    if (!fillBoard(*admins[0], rows) || !settle(admins, rows))
+    if (!fillBoard(*admins[0], rows) || !settle(admins, rows) || !refreshStatistics(admins))
         return result;
     // Each node's own background, measured while nothing else asks it.
     std::array<double, nodeCount> idlePerSecond {};
@@ -213,7 +231,7 @@ Result measure(std::array<std::unique_ptr<NodeAdmin>, nodeCount> &admins, int ro
         workers[w]->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         workers[w]->start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--worker"), QString::number(port), QString::number(w), QString::number(workerCount),
-                QString::number(cyclesPerWorker) });
+                QString::number(cyclesPerWorker(rows)) });
     }
     for (auto &worker : workers) {
         worker->waitForFinished(600000);
@@ -324,9 +342,9 @@ int main(int argc, char **argv)
     if (opened
         && admins[0]->exec(
             QStringLiteral("UPDATE KlangfeldDefences SET value = 1000000 WHERE name = 'rows_per_address'"))) {
-        std::printf("%d workers x %d cycles per size, mode and round, %d rounds; CPU ms per cycle less each "
-                    "node's idle CPU\n",
-            workerCount, cyclesPerWorker, rounds);
+        std::printf("%d workers, %d rounds of both layouts per size; CPU ms per cycle less each node's idle "
+                    "CPU\n",
+            workerCount, rounds);
         std::printf("  rows  mode        cycles  lost    node1   node2   node3  busiest    total  "
                     "listeners  certf  bfab\n");
         for (int rows : sizes) {
