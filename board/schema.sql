@@ -92,11 +92,12 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
     -- column (initdate < Now() - INTERVAL 3 MINUTE could)
     KEY idx_initdate (initdate),
     -- the listener list in nick order, cut to the rows the program's random
-    -- walk can reach (its session's sql_select_limit). MariaDB 10.11 still
-    -- scans and sorts a board of 10 000 rows, but from about 30 000 it walks
-    -- this index backwards and reads only those rows: 1 ms instead of 50 ms,
-    -- where without it the query reads every row through idx_pid and sorts
-    -- them.
+    -- walk can reach (its session's sql_select_limit). From about 15 000
+    -- rows MariaDB 10.11 walks this index backwards and reads only those
+    -- rows: 4 ms instead of 50 ms at 30 000 rows, where without it the query
+    -- reads every row through idx_pid and sorts them. Below that it still
+    -- does so, because InnoDB estimates pid <> '...' at half the board (see
+    -- docs/board-operations.md).
     KEY idx_nick (nick)
 ) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
   DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
