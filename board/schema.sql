@@ -96,7 +96,7 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`Klangfeld` (
     -- rows MariaDB 10.11 walks this index backwards and reads only those
     -- rows: 4 ms instead of 50 ms at 30 000 rows, where without it the query
     -- reads every row through idx_pid and sorts them. Below that it still
-    -- does so, because InnoDB estimates pid <> '...' at half the board (see
+    -- does so, since its price for that leaves the sort out (see
     -- docs/board-operations.md).
     KEY idx_nick (nick)
 ) ENGINE = InnoDB ROW_FORMAT = DYNAMIC
