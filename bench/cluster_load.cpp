@@ -359,10 +359,14 @@ int main(int argc, char **argv)
                 if (listeners(one) > 0)
                     ratios << listeners(three) / listeners(one);
             }
+            if (ratios.isEmpty()) {
+                std::printf("%6d  no round measured one node\n", rows);
+                continue;
+            }
             std::sort(ratios.begin(), ratios.end());
             std::printf("%6d  three nodes carry %.2f times the listeners of one (median of %lld rounds, %.2f-%.2f)\n",
-                rows, ratios.isEmpty() ? 0 : ratios.at(ratios.size() / 2), static_cast<long long>(ratios.size()),
-                ratios.isEmpty() ? 0 : ratios.constFirst(), ratios.isEmpty() ? 0 : ratios.constLast());
+                rows, ratios.at(ratios.size() / 2), static_cast<long long>(ratios.size()), ratios.constFirst(),
+                ratios.constLast());
         }
     }
     admins = {};
