@@ -79,6 +79,24 @@ void logFailedWrite(const char *what)
         qCWarning(lcBoard).noquote() << what << "was refused by the board:" << reason;
 }
 
+// The board keeps the first boardTextLength characters of the nick and of
+// every text (its defences cut the rest). A listener whose row shows less
+// than they wrote learns why, once per field.
+constexpr qsizetype boardTextLength = 128;
+
+void logTextsTheBoardCuts(const QStringList &values)
+{
+    static const char *const fields[] = { "pid", "nick", "city", "country", "messenger name", "artist", "title" };
+    static QSet<qsizetype> logged;
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (logged.contains(i) || platform::codePointCount(values[i]) <= boardTextLength)
+            continue;
+        logged.insert(i);
+        qCWarning(lcBoard).noquote() << "The board keeps only the first" << boardTextLength << "characters of the"
+                                     << fields[i] << "of the own row";
+    }
+}
+
 // Connects through the exported entry point, as every part of the program
 // reaches the database class.
 platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
@@ -191,7 +209,9 @@ platform::Task<> SeeModeWrite()
     const QStringList plain = ownRowValues();
     const QStringList escaped = co_await DB->escaped(plain);
     const bool written = co_await DB->SQLExecute(ownRowStatement(escaped));
-    if (!written && !platform::quitting())
+    if (written)
+        logTextsTheBoardCuts(plain);
+    else if (!platform::quitting())
         logFailedWrite(CountEntriesPID == 0 ? "The insert of the own row" : "The update of the own row");
 }
 

@@ -66,6 +66,7 @@ private slots:
     void versionNewsHoldsNoCycle();
     void lockedOwnRowFailsOneStatementOnly();
     void refusedWriteIsLoggedOncePerKind();
+    void textsTheBoardCutsAreLoggedOncePerField();
 
 private:
     void setOwnListener();
@@ -832,6 +833,25 @@ void TestExchange::refusedWriteIsLoggedOncePerKind()
     runCycle();
     QCOMPARE(
         m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '815Moved'")), QStringLiteral("OLD"));
+}
+
+// The board keeps 128 characters of each text, counted as the server counts
+// them: a title of 128 with one outside the BMP is kept whole and not
+// reported; a longer city is cut, and said so the first time only.
+void TestExchange::textsTheBoardCutsAreLoggedOncePerField()
+{
+    setOwnListener();
+    const QString title = QString(127, u'A') + QStringLiteral("🎧");
+    mdlGlobal.CurSong = title;
+    mdlGlobal.SeeModeOrt = QString(129, u'B');
+
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^The board keeps only the first 128 characters of the city of the own row$")));
+    runCycle();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("keeps only")));
+    runCycle();
+    const QStringList row = m_server.rows(QStringLiteral("SELECT titel, ort FROM Klangfeld")).value(0);
+    QCOMPARE(row, (QStringList { title, QString(128, u'B') }));
 }
 
 QTEST_MAIN(TestExchange)

@@ -140,6 +140,18 @@ bool turnsTheDirection(QChar::Direction direction)
 
 } // namespace
 
+qsizetype codePointCount(const QString &text)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) {
+            ++pairs;
+            ++i;
+        }
+    }
+    return text.size() - pairs;
+}
+
 QString isolatedForLabel(const QString &text)
 {
     QString shown;

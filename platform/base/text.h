@@ -34,6 +34,9 @@ bool isNumeric(const QString &text);
 // text comes back as it is.
 QString isolatedForLabel(const QString &text);
 
+// Characters as the database counts them: code points, a surrogate pair one.
+qsizetype codePointCount(const QString &text);
+
 // Drops the fractional part toward zero and clamps into the 32-bit range.
 qint32 truncateToInt32(double value);
 
