@@ -37,7 +37,9 @@ grep -qw 'qt6-wayland' <<<"$recommends" || { echo "FAIL: qt6-wayland is not reco
 
 # Root is fine here: lintian only reads the package.
 status=0
-lintian --fail-on error,warning --info "$deb" >"$out/lintian.log" 2>&1 || status=$?
+lintian --fail-on error,warning --display-info --info "$deb" >"$out/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$out/lintian.log" || true
 [ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors or warnings" >&2; exit 1; }
+# lintian names a missing hardening flag only as information.
+! grep -q '^I: .* hardening-' "$out/lintian.log" || { echo "FAIL: the program is built without a hardening flag" >&2; exit 1; }
 echo "lintian found no error or warning"
