@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "board/boardconnection.h"
 #include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
@@ -56,6 +57,7 @@ Klangfeld::Klangfeld()
     , m_app(std::make_unique<App>())
 {
     setApplicationIdentity();
+    takeBoardHostFromEnvironment();
     platform::quitOnTerminationSignals();
     extendPlatform();
     startKlangfeld(*m_app);
