@@ -45,6 +45,7 @@ platform::Task<> startKlangfeld(App &app)
         platform::endAllWaits();
         app.Close();
     });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &app, [&app] { app.SaveForSession(); });
     // The settings must be loaded before the main window applies them.
     co_await app.Open();
     if (!platform::quitting())

@@ -1,0 +1,256 @@
+// SPDX-FileCopyrightText: 2026 The Klangfeld developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The built program in a desktop session that ends: a session manager of the
+// X session management protocol (XSMP, through libSM, as xsm and the
+// desktops' own speak it) asks it to save for a logout, waits for its
+// answer, and then tells it to go. The preferences are written once, before
+// the answer.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <memory>
+
+// libICE's own switch to leave a transport out: the test's session manager
+// listens on a local socket only, never on a network port.
+extern "C" int _IceTransNoListen(const char *protocol);
+
+namespace {
+
+const QByteArray preferencesName = "Klangfeld Einstellungen";
+
+// A session manager for one client, driven by the test.
+class SessionManager : public QObject
+{
+public:
+    bool listen();
+    // The address for SESSION_MANAGER.
+    QByteArray address() const { return m_address; }
+    void saveForLogout() { SmsSaveYourself(m_client, SmSaveBoth, True, SmInteractStyleNone, False); }
+    void die() { SmsDie(m_client); }
+
+    bool registered = false;
+    bool saveDone = false;
+    bool closed = false;
+
+private:
+    void accept(IceListenObj listener);
+    void watch(IceConn connection);
+
+    static Status newClient(SmsConn, SmPointer, unsigned long *, SmsCallbacks *, char **);
+
+    QByteArray m_address;
+    SmsConn m_client = nullptr;
+    std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
+};
+
+bool SessionManager::listen()
+{
+    char error[256] = {};
+    // A connection that breaks is seen by IceProcessMessages; libICE would
+    // end the process.
+    IceSetIOErrorHandler([](IceConn) { });
+    if (!SmsInitialize("klangfeld-test", "1.0", &SessionManager::newClient, this, [](char *) -> Bool { return True; },
+            sizeof error, error))
+        return false;
+    _IceTransNoListen("tcp");
+    int count = 0;
+    IceListenObj *listeners = nullptr;
+    if (!IceListenForConnections(&count, &listeners, sizeof error, error) || count == 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        IceListenObj listener = listeners[i];
+        const QByteArray where = IceGetListenConnectionString(listener);
+        if (where.startsWith("tcp/"))
+            return false;
+        // Any local client may connect; the socket is the test's own.
+        IceSetHostBasedAuthProc(listener, [](char *) -> Bool { return True; });
+        auto notifier
+            = std::make_unique<QSocketNotifier>(IceGetListenConnectionNumber(listener), QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this, listener] { accept(listener); });
+        m_notifiers.push_back(std::move(notifier));
+    }
+    char *ids = IceComposeNetworkIdList(count, listeners);
+    m_address = ids;
+    free(ids);
+    return true;
+}
+
+void SessionManager::accept(IceListenObj listener)
+{
+    IceAcceptStatus status;
+    if (IceConn connection = IceAcceptConnection(listener, &status))
+        watch(connection);
+}
+
+void SessionManager::watch(IceConn connection)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(IceConnectionNumber(connection), QSocketNotifier::Read);
+    QSocketNotifier *raw = notifier.get();
+    connect(raw, &QSocketNotifier::activated, this, [this, connection, raw] {
+        if (IceProcessMessages(connection, nullptr, nullptr) == IceProcessMessagesIOError) {
+            raw->setEnabled(false);
+            IceSetShutdownNegotiation(connection, False);
+            IceCloseConnection(connection);
+            closed = true;
+        }
+    });
+    m_notifiers.push_back(std::move(notifier));
+}
+
+Status SessionManager::newClient(
+    SmsConn client, SmPointer data, unsigned long *mask, SmsCallbacks *callbacks, char **)
+{
+    auto *self = static_cast<SessionManager *>(data);
+    self->m_client = client;
+    callbacks->register_client.callback = [](SmsConn client, SmPointer data, char *previousId) -> Status {
+        free(previousId);
+        char *id = SmsGenerateClientID(client);
+        SmsRegisterClientReply(client, id);
+        free(id);
+        static_cast<SessionManager *>(data)->registered = true;
+        return 1;
+    };
+    callbacks->interact_request.callback = [](SmsConn client, SmPointer, int) { SmsInteract(client); };
+    callbacks->interact_done.callback = [](SmsConn, SmPointer, Bool) { };
+    callbacks->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) { };
+    callbacks->save_yourself_phase2_request.callback = [](SmsConn client, SmPointer) { SmsSaveYourselfPhase2(client); };
+    callbacks->save_yourself_done.callback
+        = [](SmsConn, SmPointer data, Bool) { static_cast<SessionManager *>(data)->saveDone = true; };
+    callbacks->close_connection.callback = [](SmsConn client, SmPointer data, int count, char **reasons) {
+        SmFreeReasons(count, reasons);
+        SmsCleanUp(client);
+        static_cast<SessionManager *>(data)->m_client = nullptr;
+    };
+    callbacks->set_properties.callback = [](SmsConn, SmPointer, int count, SmProp **properties) {
+        for (int i = 0; i < count; ++i)
+            SmFreeProperty(properties[i]);
+        free(properties);
+    };
+    callbacks->delete_properties.callback = [](SmsConn, SmPointer, int count, char **names) {
+        for (int i = 0; i < count; ++i)
+            free(names[i]);
+        free(names);
+    };
+    callbacks->get_properties.callback = [](SmsConn client, SmPointer) { SmsReturnProperties(client, 0, nullptr); };
+    for (auto *entry : { &callbacks->register_client.manager_data, &callbacks->interact_request.manager_data,
+             &callbacks->interact_done.manager_data, &callbacks->save_yourself_request.manager_data,
+             &callbacks->save_yourself_phase2_request.manager_data, &callbacks->save_yourself_done.manager_data,
+             &callbacks->close_connection.manager_data, &callbacks->set_properties.manager_data,
+             &callbacks->delete_properties.manager_data, &callbacks->get_properties.manager_data })
+        *entry = data;
+    *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask
+        | SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask
+        | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask
+        | SmsGetPropertiesProcMask;
+    return 1;
+}
+
+// Counts the writes of the preferences file in a folder: a new file renamed
+// over it, or the file written in place.
+class WriteCounter : public QObject
+{
+public:
+    explicit WriteCounter(const QString &folder)
+        : m_inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        m_notifier = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { read(); });
+    }
+    ~WriteCounter() override { close(m_inotify); }
+
+    int writes()
+    {
+        read();
+        return m_writes;
+    }
+
+private:
+    void read()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(m_inotify, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == preferencesName)
+                    ++m_writes;
+                at += qsizetype(sizeof(inotify_event)) + event->len;
+            }
+        }
+    }
+
+    int m_inotify;
+    int m_writes = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace
+
+class TestLogout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void logoutSavesOnceAndIsWaitedFor();
+};
+
+void TestLogout::logoutSavesOnceAndIsWaitedFor()
+{
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString scripts = config + QStringLiteral("/klangfeld/scripts");
+    const QString ticked = home.filePath(QStringLiteral("ticked"));
+    QVERIFY(QDir().mkpath(scripts));
+    QFile preferences(config + u'/' + QString::fromLatin1(preferencesName));
+    QVERIFY(preferences.open(QIODevice::WriteOnly));
+    preferences.write("#0 815\r#1 4\r#2 DejaVu Sans\r#3 16711680\r#4 40\r#5 0\r#6 Anna\r#7 -\r#8 -\r#9 \r#A Deutsch\r");
+    preferences.close();
+    // The title script marks the first track tick: the settings are loaded.
+    QFile title(scripts + QStringLiteral("/170"));
+    QVERIFY(title.open(QIODevice::WriteOnly));
+    title.write("#!/bin/sh\ntouch '" + QFile::encodeName(ticked) + "'\n");
+    title.close();
+    QVERIFY(title.setPermissions(title.permissions() | QFileDevice::ExeOwner));
+
+    SessionManager manager;
+    QVERIFY(manager.listen());
+    WriteCounter counter(config);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(manager.address()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(qEnvironmentVariable("KLANGFELD_BINARY"));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.registered, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ticked), 20000);
+    QCOMPARE(counter.writes(), 0);
+
+    manager.saveForLogout();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone, 10000);
+    QCOMPARE(counter.writes(), 1);
+    QVERIFY(preferences.open(QIODevice::ReadOnly));
+    // The start count, one up from the file's.
+    QVERIFY(preferences.readAll().startsWith("#0 815\r#1 5"));
+    preferences.close();
+
+    manager.die();
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY(manager.closed);
+    QCOMPARE(counter.writes(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestLogout)
+#include "test_logout.moc"
