@@ -13,6 +13,7 @@
 #include "platform/base/quitsignals.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/pluginexports.h"
+#include "platform/gui/sessionend.h"
 #include "settings_ui/captions.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ Klangfeld::Klangfeld()
     setApplicationIdentity();
     takeBoardHostFromEnvironment();
     platform::quitOnTerminationSignals();
+    platform::surviveSessionManagerLoss();
     extendPlatform();
     startKlangfeld(*m_app);
 }

@@ -16,6 +16,7 @@
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -28,7 +29,9 @@ namespace {
 
 const QByteArray preferencesName = "Klangfeld Einstellungen";
 
-// A session manager for one client, driven by the test.
+// A session manager for one client at a time, driven by the test. It
+// listens from its start to the end of the process: libICE names its socket
+// after the process.
 class SessionManager : public QObject
 {
 public:
@@ -37,10 +40,19 @@ public:
     QByteArray address() const { return m_address; }
     void saveForLogout() { SmsSaveYourself(m_client, SmSaveBoth, True, SmInteractStyleNone, False); }
     void die() { SmsDie(m_client); }
+    // Goes away without a word, as a session manager that crashes.
+    void vanish() { ::shutdown(IceConnectionNumber(m_connection), SHUT_RDWR); }
 
+    // What the latest client did.
     bool registered = false;
     bool saveDone = false;
     bool closed = false;
+    void forgetClient()
+    {
+        registered = saveDone = closed = false;
+        m_client = nullptr;
+        m_connection = nullptr;
+    }
 
 private:
     void accept(IceListenObj listener);
@@ -50,6 +62,7 @@ private:
 
     QByteArray m_address;
     SmsConn m_client = nullptr;
+    IceConn m_connection = nullptr;
     std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
 };
 
@@ -94,6 +107,7 @@ void SessionManager::accept(IceListenObj listener)
 
 void SessionManager::watch(IceConn connection)
 {
+    m_connection = connection;
     auto notifier = std::make_unique<QSocketNotifier>(IceConnectionNumber(connection), QSocketNotifier::Read);
     QSocketNotifier *raw = notifier.get();
     connect(raw, &QSocketNotifier::activated, this, [this, connection, raw] {
@@ -200,56 +214,111 @@ class TestLogout : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init();
     void logoutSavesOnceAndIsWaitedFor();
+    void lostSessionManagerLeavesTheProgramRunning();
+
+private:
+    // Starts the program in the session and returns once it has registered
+    // and loaded its settings.
+    bool startInSession();
+    QByteArray savedStart() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<SessionManager> m_manager;
+    std::unique_ptr<WriteCounter> m_counter;
+    std::unique_ptr<QProcess> m_program;
 };
 
-void TestLogout::logoutSavesOnceAndIsWaitedFor()
+void TestLogout::initTestCase()
 {
-    QTemporaryDir home;
-    const QString config = home.filePath(QStringLiteral("config"));
+    m_manager = std::make_unique<SessionManager>();
+    QVERIFY(m_manager->listen());
+}
+
+void TestLogout::init()
+{
+    m_program.reset();
+    m_counter.reset();
+    m_manager->forgetClient();
+    m_home = std::make_unique<QTemporaryDir>();
+}
+
+bool TestLogout::startInSession()
+{
+    const QString config = m_home->filePath(QStringLiteral("config"));
     const QString scripts = config + QStringLiteral("/klangfeld/scripts");
-    const QString ticked = home.filePath(QStringLiteral("ticked"));
-    QVERIFY(QDir().mkpath(scripts));
+    const QString ticked = m_home->filePath(QStringLiteral("ticked"));
+    QDir().mkpath(scripts);
     QFile preferences(config + u'/' + QString::fromLatin1(preferencesName));
-    QVERIFY(preferences.open(QIODevice::WriteOnly));
+    if (!preferences.open(QIODevice::WriteOnly))
+        return false;
     preferences.write("#0 815\r#1 4\r#2 DejaVu Sans\r#3 16711680\r#4 40\r#5 0\r#6 Anna\r#7 -\r#8 -\r#9 \r#A Deutsch\r");
     preferences.close();
     // The title script marks the first track tick: the settings are loaded.
     QFile title(scripts + QStringLiteral("/170"));
-    QVERIFY(title.open(QIODevice::WriteOnly));
+    if (!title.open(QIODevice::WriteOnly))
+        return false;
     title.write("#!/bin/sh\ntouch '" + QFile::encodeName(ticked) + "'\n");
     title.close();
-    QVERIFY(title.setPermissions(title.permissions() | QFileDevice::ExeOwner));
+    title.setPermissions(title.permissions() | QFileDevice::ExeOwner);
 
-    SessionManager manager;
-    QVERIFY(manager.listen());
-    WriteCounter counter(config);
-    QProcess program;
+    m_counter = std::make_unique<WriteCounter>(config);
+    m_program = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(manager.address()));
+    environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(m_manager->address()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(qEnvironmentVariable("KLANGFELD_BINARY"));
-    QTRY_VERIFY_WITH_TIMEOUT(manager.registered, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ticked), 20000);
-    QCOMPARE(counter.writes(), 0);
+    m_program->setProcessEnvironment(environment);
+    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program->start(qEnvironmentVariable("KLANGFELD_BINARY"));
+    QDeadlineTimer deadline(20000);
+    while (!(m_manager->registered && QFile::exists(ticked)) && !deadline.hasExpired())
+        QTest::qWait(50);
+    return m_manager->registered && QFile::exists(ticked);
+}
 
-    manager.saveForLogout();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone, 10000);
-    QCOMPARE(counter.writes(), 1);
-    QVERIFY(preferences.open(QIODevice::ReadOnly));
-    // The start count, one up from the file's.
-    QVERIFY(preferences.readAll().startsWith("#0 815\r#1 5"));
-    preferences.close();
+// The start of the saved file, whose start count is one up from the file's
+// the program started with.
+QByteArray TestLogout::savedStart() const
+{
+    QFile preferences(m_home->filePath(QStringLiteral("config/")) + QString::fromLatin1(preferencesName));
+    return preferences.open(QIODevice::ReadOnly) ? preferences.read(11) : QByteArray();
+}
 
-    manager.die();
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QTRY_VERIFY(manager.closed);
-    QCOMPARE(counter.writes(), 1);
+void TestLogout::logoutSavesOnceAndIsWaitedFor()
+{
+    QVERIFY(startInSession());
+    QCOMPARE(m_counter->writes(), 0);
+
+    m_manager->saveForLogout();
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->saveDone, 10000);
+    QCOMPARE(m_counter->writes(), 1);
+    QCOMPARE(savedStart(), "#0 815\r#1 5");
+
+    m_manager->die();
+    QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 10000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QTRY_VERIFY(m_manager->closed);
+    QCOMPARE(m_counter->writes(), 1);
+}
+
+// A session manager that crashes takes nothing with it: the program goes on
+// and saves when it quits.
+void TestLogout::lostSessionManagerLeavesTheProgramRunning()
+{
+    QVERIFY(startInSession());
+    m_manager->vanish();
+    QTest::qWait(1000);
+    QCOMPARE(m_program->state(), QProcess::Running);
+    m_program->terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 10000);
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QCOMPARE(m_counter->writes(), 1);
+    QCOMPARE(savedStart(), "#0 815\r#1 5");
 }
 
 QTEST_GUILESS_MAIN(TestLogout)
