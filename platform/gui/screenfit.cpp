@@ -48,9 +48,11 @@ QRect placedWithin(QSize frame, QPoint centre, QRect available)
 bool fitsOnScreen(const QWidget *window, const QWidget *over)
 {
     const QScreen *screen = targetScreen(window, over);
-    const QMargins margins = frameMargins(window, over);
-    const QSize frame = window->size().grownBy(margins);
-    return !screen || screen->availableGeometry().size().expandedTo(frame) == screen->availableGeometry().size();
+    if (!screen)
+        return true;
+    const QSize frame = window->size().grownBy(frameMargins(window, over));
+    const QSize available = screen->availableGeometry().size();
+    return frame.width() <= available.width() && frame.height() <= available.height();
 }
 
 void fitOnScreen(QWidget *window, const QWidget *over)
