@@ -79,6 +79,18 @@ void logFailedWrite(const char *what)
         qCWarning(lcBoard).noquote() << what << "was refused by the board:" << reason;
 }
 
+// Connects through the exported entry point, as every part of the program
+// reaches the database class.
+platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
+{
+    const auto connect
+        = reinterpret_cast<platform::MySqlDatabaseConnectFunction>(platform::pluginTable().mySqlDatabaseConnect);
+    if (!connect)
+        co_return false;
+    const bool connected = co_await connect(database);
+    co_return connected;
+}
+
 // The server as a log line names it, with the port the client uses.
 QString serverName(const QString &host)
 {
@@ -91,26 +103,14 @@ QString serverName(const QString &host)
 void logReachable(bool reached, const QString &fault)
 {
     static bool outage = false;
-    if (reached != outage)
-        return;
+    if (outage == !reached)
+        return; // still up, or still down
     outage = !reached;
     const QString server = serverName(boardConnection().host);
     if (outage)
         qCWarning(lcBoard).noquote() << "cannot reach the board at" << server + u':' << fault;
     else
         qCInfo(lcBoard).noquote() << "the board at" << server << "is reachable again";
-}
-
-// Connects through the exported entry point, as every part of the program
-// reaches the database class.
-platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
-{
-    const auto connect
-        = reinterpret_cast<platform::MySqlDatabaseConnectFunction>(platform::pluginTable().mySqlDatabaseConnect);
-    if (!connect)
-        co_return false;
-    const bool connected = co_await connect(database);
-    co_return connected;
 }
 
 // The main window may be gone while a cycle waits on the server; a cycle
