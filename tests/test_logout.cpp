@@ -35,6 +35,12 @@ const QByteArray preferencesName = "Klangfeld Einstellungen";
 class SessionManager : public QObject
 {
 public:
+    ~SessionManager() override
+    {
+        m_notifiers.clear();
+        if (m_listeners)
+            IceFreeListenObjs(m_listenerCount, m_listeners);
+    }
     bool listen();
     // The address for SESSION_MANAGER.
     QByteArray address() const { return m_address; }
@@ -61,6 +67,8 @@ private:
     static Status newClient(SmsConn, SmPointer, unsigned long *, SmsCallbacks *, char **);
 
     QByteArray m_address;
+    int m_listenerCount = 0;
+    IceListenObj *m_listeners = nullptr;
     SmsConn m_client = nullptr;
     IceConn m_connection = nullptr;
     std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
@@ -76,14 +84,14 @@ bool SessionManager::listen()
             sizeof error, error))
         return false;
     _IceTransNoListen("tcp");
-    int count = 0;
-    IceListenObj *listeners = nullptr;
-    if (!IceListenForConnections(&count, &listeners, sizeof error, error) || count == 0)
+    if (!IceListenForConnections(&m_listenerCount, &m_listeners, sizeof error, error) || m_listenerCount == 0)
         return false;
-    for (int i = 0; i < count; ++i) {
-        IceListenObj listener = listeners[i];
-        const QByteArray where = IceGetListenConnectionString(listener);
-        if (where.startsWith("tcp/"))
+    for (int i = 0; i < m_listenerCount; ++i) {
+        IceListenObj listener = m_listeners[i];
+        char *where = IceGetListenConnectionString(listener);
+        const bool local = !QByteArray(where).startsWith("tcp/");
+        free(where);
+        if (!local)
             return false;
         // Any local client may connect; the socket is the test's own.
         IceSetHostBasedAuthProc(listener, [](char *) -> Bool { return True; });
@@ -92,7 +100,7 @@ bool SessionManager::listen()
         connect(notifier.get(), &QSocketNotifier::activated, this, [this, listener] { accept(listener); });
         m_notifiers.push_back(std::move(notifier));
     }
-    char *ids = IceComposeNetworkIdList(count, listeners);
+    char *ids = IceComposeNetworkIdList(m_listenerCount, m_listeners);
     m_address = ids;
     free(ids);
     return true;
@@ -113,6 +121,10 @@ void SessionManager::watch(IceConn connection)
     connect(raw, &QSocketNotifier::activated, this, [this, connection, raw] {
         if (IceProcessMessages(connection, nullptr, nullptr) == IceProcessMessagesIOError) {
             raw->setEnabled(false);
+            // A client gone without closing its session.
+            if (m_client)
+                SmsCleanUp(m_client);
+            m_client = nullptr;
             IceSetShutdownNegotiation(connection, False);
             IceCloseConnection(connection);
             closed = true;
