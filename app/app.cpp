@@ -40,8 +40,17 @@ platform::Task<> App::Open()
 
 void App::Close()
 {
-    if (m_settingsInForce)
+    if (m_settingsInForce && preferences::serialize(mdlGlobal) != m_savedForSession)
         EinstellungenSpeichern();
+}
+
+void App::SaveForSession()
+{
+    if (!m_settingsInForce)
+        return;
+    const QByteArray contents = preferences::serialize(mdlGlobal);
+    if (contents != m_savedForSession && EinstellungenSpeichern())
+        m_savedForSession = contents;
 }
 
 bool App::EinstellungenSpeichern()

@@ -5,6 +5,7 @@
 
 #include "platform/base/async.h"
 
+#include <QByteArray>
 #include <QObject>
 
 // The application object: its open handler brings the settings in before the
@@ -18,8 +19,14 @@ public:
     // language.
     platform::Task<> Open();
     // Saves the settings, unless quitting cut their load short: the file
-    // then stays as it was.
+    // then stays as it was; or unless they are what the desktop session had
+    // saved.
     void Close();
+    // The desktop session ends (or takes a checkpoint) and waits for the
+    // program's data: the settings are saved now, while the session manager
+    // waits, rather than at the quit that follows, which the end of the
+    // session may cut short.
+    void SaveForSession();
 
     // Writes the preferences file from the program-wide variables; a failure
     // keeps the old file, is told on standard error and gives false.
@@ -29,4 +36,6 @@ public:
 
 private:
     bool m_settingsInForce = false;
+    // The file as the session's save wrote it.
+    QByteArray m_savedForSession;
 };

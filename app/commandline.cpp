@@ -3,6 +3,7 @@
 
 #include "app/commandline.h"
 
+#include "board/boardconnection.h"
 #include "klangfeld_version.h"
 
 #include <QCommandLineParser>
@@ -17,6 +18,16 @@ QStringList argumentList(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// The parser knows options only; the environment follows them.
+QString environmentHelp()
+{
+    return QStringLiteral("\nEnvironment:\n"
+                          "  KLANGFELD_BOARD_HOST      The listening board's server, as host, host:port or\n"
+                          "                            [IPv6 address]:port, in place of the built-in\n"
+                          "                            %1.\n")
+        .arg(boardConnection().host);
 }
 
 QString versionText()
@@ -69,7 +80,7 @@ std::optional<int> answerCommandLine(int &argc, char **argv)
     if (parser.isSet(options.help)) {
         // A core application object names the program and needs no display.
         const QCoreApplication application(argc, argv);
-        out << parser.helpText();
+        out << parser.helpText() << environmentHelp();
         return 0;
     }
     if (parser.isSet(options.version)) {

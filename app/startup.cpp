@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "board/boardconnection.h"
 #include "display/artwork.h"
 #include "display/frmmain.h"
 #include "display/menubar.h"
@@ -12,6 +13,7 @@
 #include "platform/base/quitsignals.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/pluginexports.h"
+#include "platform/gui/sessionend.h"
 #include "settings_ui/captions.h"
 
 #include <QApplication>
@@ -44,6 +46,7 @@ platform::Task<> startKlangfeld(App &app)
         platform::endAllWaits();
         app.Close();
     });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &app, [&app] { app.SaveForSession(); });
     // The settings must be loaded before the main window applies them.
     co_await app.Open();
     if (!platform::quitting())
@@ -56,7 +59,9 @@ Klangfeld::Klangfeld()
     , m_app(std::make_unique<App>())
 {
     setApplicationIdentity();
+    takeBoardHostFromEnvironment();
     platform::quitOnTerminationSignals();
+    platform::surviveSessionManagerLoss();
     extendPlatform();
     startKlangfeld(*m_app);
 }

@@ -33,5 +33,11 @@ platform::Task<QString> boardTlsFault(platform::MySQLDatabase &database, const B
 
 // The build's constants, unless a test has put its own server in place.
 const BoardConnection &boardConnection();
+// Whether the text names one server: "host", "host:port", "[IPv6 address]",
+// "[IPv6 address]:port" or a bare IPv6 address.
+bool namesBoardServer(const QString &text);
+// Takes the server KLANGFELD_BOARD_HOST names in place of the build's. A value
+// that names none is reported on standard error, and the build's server stays.
+void takeBoardHostFromEnvironment();
 // For tests only: points the program at a test server.
 void replaceBoardConnection(const BoardConnection &connection);

@@ -109,6 +109,28 @@ platform::Task<bool> connectThroughEntryPoint(platform::MySQLDatabase *database)
     co_return connected;
 }
 
+// The server as a log line names it, with the port the client uses.
+QString serverName(const QString &host)
+{
+    const platform::HostAndPort split = platform::splitHostAndPort(host);
+    return QStringLiteral("%1 port %2").arg(split.host).arg(split.port.value_or(3306));
+}
+
+// An unattended copy's log tells of an outage once when it begins, with the
+// server's reason, and once when it ends; the box comes at every cycle.
+void logReachable(bool reached, const QString &fault)
+{
+    static bool outage = false;
+    if (outage == !reached)
+        return; // still up, or still down
+    outage = !reached;
+    const QString server = serverName(boardConnection().host);
+    if (outage)
+        qCWarning(lcBoard).noquote() << "cannot reach the board at" << server + u':' << fault;
+    else
+        qCInfo(lcBoard).noquote() << "the board at" << server << "is reachable again";
+}
+
 // The main window may be gone while a cycle waits on the server; a cycle
 // never brings it back.
 void setBoardLabels(const QStringList &texts)
@@ -291,6 +313,8 @@ platform::Task<bool> openCon()
     QString fault = DB->ErrorMessage();
     if (connected)
         fault = co_await boardTlsFault(*DB, connection);
+    if (!platform::quitting())
+        logReachable(connected && fault.isEmpty(), fault);
     if (connected && fault.isEmpty()) {
         co_await DB->SQLExecute(lockWaitLimit);
         // What the box said is no longer true.

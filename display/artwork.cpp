@@ -90,8 +90,14 @@ platform::Movie *Stars5()
     return cachedMovie(movie, 168);
 }
 
+// Every drawn size, so that a task bar or a window switcher takes the one that
+// fits instead of shrinking the largest; X hands them all to the window
+// manager (_NET_WM_ICON).
 QIcon applicationIcon()
 {
     registerResources();
-    return QIcon(QStringLiteral(":/icons/de.klangfeld.Klangfeld.png"));
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/design.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/screenfit.h"
 #include "settings_ui/frmsettings.h"
 
 #include <QKeyEvent>
@@ -306,6 +307,7 @@ platform::Task<bool> FrmMain::mnuEinstellungen_Action()
     showNormal();
     platform::design::setContentSize(this, QSize(platform::design::contentSize(this).width(), 600));
     platform::design::setContentSize(this, QSize(800, 600));
+    platform::fitOnScreen(this);
     co_await frmSettings()->ShowModalWithin(this);
     co_return false;
 }

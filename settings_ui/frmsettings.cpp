@@ -14,6 +14,7 @@
 #include "platform/gui/design.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawcontrol.h"
+#include "platform/gui/screenfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -599,6 +600,12 @@ platform::Task<> FrmSettings::ShowModalWithin(QWidget *parent)
         if (self)
             m_showPending = false;
         co_return;
+    }
+    // On a screen too small for the window (a scaled one, say) it is shrunk
+    // to fit, and its controls scroll.
+    if (!platform::fitsOnScreen(this, parent)) {
+        platform::scrollContent(this);
+        orderTabs();
     }
     co_await platform::showModalWithin(this, parent);
     if (self)

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -42,6 +43,7 @@ private slots:
     void failedConnectTellsTheUser_data();
     void failedConnectTellsTheUser();
     void silentServerIsGivenUpWhileTheWindowAnswers();
+    void outageIsLoggedOnceEachWay();
 
     void versionCheck_data();
     void versionCheck();
@@ -272,6 +274,37 @@ void TestBoard::silentServerIsGivenUpWhileTheWindowAnswers()
 }
 
 // The running program is 1.0.0, which reads as 100.
+// An unattended copy's log: one warning with server, port and reason when the
+// board cannot be reached, one line when it is back, nothing per cycle.
+void TestBoard::outageIsLoggedOnceEachWay()
+{
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+    QCoro::waitFor(mdlWebInterface::closeCon());
+    int refusingPort = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        refusingPort = closed.serverPort();
+    }
+    BoardConnection down = BoardServer::programConnection();
+    down.host = QStringLiteral("127.0.0.1:%1").arg(refusingPort);
+    replaceBoardConnection(down);
+
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^cannot reach the board at 127\\.0\\.0\\.1 port %1: .*\\S").arg(refusingPort)));
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::openCon()));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("board")));
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::openCon()));
+    QVERIFY(!QCoro::waitFor(mdlWebInterface::openCon()));
+
+    replaceBoardConnection(BoardServer::programConnection());
+    QTest::ignoreMessage(
+        QtInfoMsg, qPrintable(QStringLiteral("the board at 127.0.0.1 port %1 is reachable again").arg(BoardServer::port())));
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+    QCoro::waitFor(mdlWebInterface::closeCon());
+    QVERIFY(QCoro::waitFor(mdlWebInterface::openCon()));
+}
+
 void TestBoard::versionCheck_data()
 {
     QTest::addColumn<QVariantList>("row");

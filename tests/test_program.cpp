@@ -229,7 +229,7 @@ void TestProgram::answersWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArrayList>("printed");
-    const QByteArrayList help { "Usage:", "-h, --help", "-v, --version", "-platform" };
+    const QByteArrayList help { "Usage:", "-h, --help", "-v, --version", "-platform", "KLANGFELD_BOARD_HOST" };
     QTest::newRow("--version") << QStringList { QStringLiteral("--version") } << QByteArrayList { versionLine() };
     QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << QByteArrayList { versionLine() };
     QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <tuple>
 
 // Two running copies of the real program, each on a virtual X screen of its
 // own, with the listening mode on against one board server: after two
@@ -24,6 +25,7 @@ private slots:
     void initTestCase();
     void copiesSeeEachOther();
     void quittingWithEverythingSuspended();
+    void builtProgramTakesTheBoardFromTheEnvironment();
 
 private:
     BoardServer m_server;
@@ -130,6 +132,41 @@ void TestTwoCopies::quittingWithEverythingSuspended()
     QFile saved(home + QStringLiteral("/config/Klangfeld Einstellungen"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray(alicePreferences).replace("#1 1\r", "#1 2\r"));
+}
+
+// The program as built, not pointed at the test server by a hook: only
+// KLANGFELD_BOARD_HOST names the server's port, and its first cycle publishes
+// there.
+void TestTwoCopies::builtProgramTakesTheBoardFromTheEnvironment()
+{
+    const BoardConnection built = boardConnection();
+    const BoardConnection test = BoardServer::programConnection();
+    if (std::tie(built.databaseName, built.userName, built.password, built.requireTls)
+        != std::tie(test.databaseName, test.userName, test.password, test.requireTls))
+        QSKIP("this build logs in with other credentials than the test server's");
+    QVERIFY(m_server.clearTables());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("KLANGFELD_BOARD_HOST"), test.host);
+    auto copy = startCopy(m_folder, QStringLiteral("built"), alicePreferences, QStringLiteral("Elsewhere"), 0,
+        environment, qEnvironmentVariable("KLANGFELD_BINARY"));
+    QVERIFY(copy && copy->waitForStarted());
+    // The window's own exchange period: the first cycle comes after 15 s.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.value(QStringLiteral("SELECT titel FROM Klangfeld WHERE pid = '101Alice'")),
+        QStringLiteral("ELSEWHERE"), 40000);
+
+    // The program quits by the signal; its X server's script then ends.
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(copy->processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    qint64 program = 0;
+    for (const QByteArray &child : children.readAll().split(' ')) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "klangfeld")
+            program = child.toLongLong();
+    }
+    QVERIFY(program > 0);
+    ::kill(static_cast<pid_t>(program), SIGTERM);
+    QVERIFY(copy->waitForFinished(20000));
+    QCOMPARE(copy->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTwoCopies)

@@ -19,7 +19,9 @@ public:
         qCWarning(lcBoard).noquote() << text;
         co_return;
     }
-    void showNotice(const QString &, const QString &text) override { qCWarning(lcBoard).noquote() << text; }
+    // A notice comes again while its cause lasts; whoever shows it logs the
+    // cause once.
+    void showNotice(const QString &, const QString &text) override { qCDebug(lcBoard).noquote() << text.trimmed(); }
     void closeNotice(const QString &) override { }
 };
 

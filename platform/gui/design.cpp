@@ -4,6 +4,7 @@
 #include "platform/gui/design.h"
 
 #include "platform/gui/controls.h"
+#include "platform/gui/screenfit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -240,6 +241,9 @@ bool applyWindow(QWidget *window, const QByteArray &list)
         content->setPalette(palette);
         content->setAutoFillBackground(true);
     }
+    // The design's size where the screen has room, and never more than it.
+    if (p.flag(window::visible))
+        fitOnScreen(window);
     window->setVisible(p.flag(window::visible));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/messagebox.h"
+#include "platform/gui/screenfit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -76,6 +77,8 @@ Task<> showModalWithin(QDialog *dialog, QWidget *parent)
 {
     dialog->setParent(parent, dialog->windowFlags());
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Over its parent, on the parent's screen, and all of it on that screen.
+    fitOnScreen(dialog, parent);
     dialog->open();
     // A window the user closes has no deadline of its own; quitting or
     // deleting the window ends the wait.

@@ -15,7 +15,8 @@ namespace platform {
 class MessageBoxes;
 
 // Shows the dialog modally within the parent window (or the application when
-// there is none) and awaits its closing, without a nested event loop: the
+// there is none), centred over the parent and inside the parent's screen, and
+// awaits its closing, without a nested event loop: the
 // rest of the program goes on meanwhile. Ends early when the dialog is
 // deleted or the program quits.
 Task<> showModalWithin(QDialog *dialog, QWidget *parent);

@@ -15,7 +15,8 @@
 // named by KLANGFELD_WITH_XVFB), with its own config
 // folder in FOLDER/NAME: the preferences, and player scripts that answer
 // TITLE by "Fixture" at 60. It reports each exchange cycle into
-// FOLDER/NAME/report and quits after CYCLES of them.
+// FOLDER/NAME/report and quits after CYCLES of them. Another PROGRAM, such
+// as the program as built, gets the same folders and answers.
 //
 // Its exchange period is copyExchangePeriodMs instead of the window's 15 s:
 // a cycle against a local server takes well under a second, even sanitized
@@ -23,7 +24,8 @@
 inline constexpr int copyExchangePeriodMs = 3000;
 
 inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QString &name,
-    const QByteArray &preferences, const QString &title, int cycles, const QProcessEnvironment &extra = {})
+    const QByteArray &preferences, const QString &title, int cycles, const QProcessEnvironment &extra = {},
+    const QString &program = qEnvironmentVariable("KLANGFELD_ON_BOARD"))
 {
     const QString home = folder.filePath(name);
     QDir().mkpath(home + QStringLiteral("/config/klangfeld/scripts"));
@@ -55,7 +57,7 @@ inline std::unique_ptr<QProcess> startCopy(const QTemporaryDir &folder, const QS
     environment.remove(QStringLiteral("DISPLAY"));
     copy->setProcessEnvironment(environment);
     copy->setProcessChannelMode(QProcess::ForwardedChannels);
-    copy->start(qEnvironmentVariable("KLANGFELD_WITH_XVFB"), { qEnvironmentVariable("KLANGFELD_ON_BOARD") });
+    copy->start(qEnvironmentVariable("KLANGFELD_WITH_XVFB"), { program });
     return copy;
 }
 
