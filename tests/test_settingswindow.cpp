@@ -85,6 +85,8 @@ private slots:
     void fontSizeCheckOnFocusLoss_data();
     void fontSizeCheckOnFocusLoss();
     void returnInTheSizeBoxKeepsItsEntries();
+    void keysOnTheFocusedControl_data();
+    void keysOnTheFocusedControl();
     void fontClickCutsAtTheFirstDot_data();
     void fontClickCutsAtTheFirstDot();
     void swatchThenAcceptStoresTheColour_data();
@@ -442,6 +444,49 @@ void TestSettingsWindow::returnInTheSizeBoxKeepsItsEntries()
         entries << window->cboFontSize->itemText(i);
     QCOMPARE(entries, (QStringList { u"10"_s, u"20"_s, u"30"_s, u"40"_s, u"50"_s, u"60"_s, u"70"_s }));
     QCOMPARE(window->cboFontSize->currentText(), u"33"_s);
+}
+
+// Return and Enter press the focused button as Space does; on any other
+// control they press nothing, so a Return typed into a field neither
+// accepts nor discards.
+void TestSettingsWindow::keysOnTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saves");
+    const std::pair<const char *, int> keys[] = { { "Return", Qt::Key_Return }, { "Enter", Qt::Key_Enter },
+        { "Space", Qt::Key_Space } };
+    for (const auto &[keyName, key] : keys) {
+        QTest::addRow("%s on accept", keyName) << u"cmdSave"_s << key << true << true;
+        QTest::addRow("%s on discard", keyName) << u"cmdCancel"_s << key << true << false;
+    }
+    QTest::newRow("Return in the nick") << u"txtNick"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Enter in the city") << u"txtOrt"_s << int(Qt::Key_Enter) << false << false;
+    QTest::newRow("Return in the size box") << u"cboFontSize"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Return on the check box") << u"chkAllowSeeMode"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Return in the font list") << u"lstSchriftartenliste"_s << int(Qt::Key_Return) << false << false;
+}
+
+void TestSettingsWindow::keysOnTheFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    QFETCH(bool, saves);
+    const QString storedCity = mdlGlobal.SeeModeOrt;
+    QPointer<FrmSettings> window = shownSettingsWindow();
+    window->txtOrt->setText(u"Bonn"_s);
+    auto *focused = window->findChild<QWidget *>(control);
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(focused->hasFocus());
+
+    const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window.isNull(), closes);
+    QCOMPARE(QFile::exists(preferences::filePath()), saves);
+    QCOMPARE(mdlGlobal.SeeModeOrt, saves ? u"Bonn"_s : storedCity);
 }
 
 void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
