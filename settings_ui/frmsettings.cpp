@@ -298,8 +298,9 @@ void FrmSettings::createControls()
 }
 
 // A screen reader names each field by the label beside it. The swatches show
-// only their colour: they get names of their own, and take the focus. The
-// language tables rewrite both.
+// only their colour: they get names of their own. Tab reaches them, a click
+// does not take the focus: it picks the colour and leaves the focused field,
+// and what was typed there, alone. The language tables rewrite the names.
 void FrmSettings::nameControls()
 {
     platform::labelField(lblSchriftartUeberschrift, lstSchriftartenliste);
@@ -312,7 +313,7 @@ void FrmSettings::nameControls()
     const auto swatches = swatchesOnScreen();
     for (size_t i = 0; i < swatches.size(); ++i) {
         swatches[i]->setAccessibleName(names[i]);
-        swatches[i]->setFocusPolicy(Qt::StrongFocus);
+        swatches[i]->setFocusPolicy(Qt::TabFocus);
     }
 }
 

@@ -87,6 +87,8 @@ private slots:
     void returnInTheSizeBoxKeepsItsEntries();
     void keysOnTheFocusedControl_data();
     void keysOnTheFocusedControl();
+    void swatchClickChangesOnlyTheColour_data();
+    void swatchClickChangesOnlyTheColour();
     void fontClickCutsAtTheFirstDot_data();
     void fontClickCutsAtTheFirstDot();
     void swatchThenAcceptStoresTheColour_data();
@@ -487,6 +489,47 @@ void TestSettingsWindow::keysOnTheFocusedControl()
     QCOMPARE(window.isNull(), closes);
     QCOMPARE(QFile::exists(preferences::filePath()), saves);
     QCOMPARE(mdlGlobal.SeeModeOrt, saves ? u"Bonn"_s : storedCity);
+}
+
+void TestSettingsWindow::swatchClickChangesOnlyTheColour_data()
+{
+    QTest::addColumn<QString>("swatch");
+    for (const char *name :
+        { "colorRed", "colorBlue", "colorGreen", "colorYellow", "colorWhite", "colorCyan", "Rectangle2", "Rectangle1" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A size typed but not yet checked stays as typed, with the focus in its box:
+// the click neither takes the focus nor makes the box check its text.
+void TestSettingsWindow::swatchClickChangesOnlyTheColour()
+{
+    QFETCH(QString, swatch);
+    mdlGlobal.Schriftfarbe = platform::Variant(qint32(0x000000));
+    FrmSettings *window = shownSettingsWindow();
+    window->chkAllowSeeMode->setChecked(true);
+    window->txtNick->setText(u"Anna"_s);
+    window->txtOrt->setText(u"Bonn"_s);
+    window->txtAIM->setText(u"anna"_s);
+    window->lstSchriftartenliste->setCurrentRow(1);
+    window->cboFontSize->setFocus();
+    QTRY_VERIFY(window->cboFontSize->hasFocus());
+    window->cboFontSize->lineEdit()->clear();
+    QTest::keyClicks(window->cboFontSize, u"99"_s);
+    const auto fields = [window] {
+        return QStringList { window->cboFontSize->currentText(), window->txtNick->text(), window->txtOrt->text(),
+            window->txtLand->text(), window->txtAIM->text(), window->chkAllowSeeMode->isChecked() ? u"on"_s : u"off"_s,
+            window->cboSprache->currentText(), window->lblSchriftbeispiel->text(),
+            QString::number(window->lstSchriftartenliste->currentRow()) };
+    };
+    const QStringList before = fields();
+
+    auto *rectangle = window->findChild<platform::Rectangle *>(swatch);
+    QTest::mouseClick(rectangle, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(sampleColour(window), platform::Color(rectangle->fillColor().rgb() & 0xFFFFFF));
+    QCOMPARE(fields(), before);
+    QVERIFY(window->cboFontSize->hasFocus());
+    QVERIFY(window->isVisible());
+    QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(qint32(0x000000)));
 }
 
 void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
