@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,6 +349,10 @@ void FrmSettings::bindEvents()
     connect(lstSchriftartenliste, &QListWidget::itemSelectionChanged, this, &FrmSettings::showSelectedFont);
     connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
     connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
+    new EventHook(cboFontSize, QEvent::KeyPress, [this](QEvent *event) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && stepFontSize(key->key());
+    });
     // Opening the combo box's own list is no loss of focus.
     new EventHook(cboFontSize, QEvent::FocusOut, [this](QEvent *event) {
         if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
@@ -512,6 +517,35 @@ bool FrmSettings::Rectangle1_MouseDown(int, int)
 bool FrmSettings::Rectangle2_MouseDown(int, int)
 {
     return takeSwatchColour(Rectangle2);
+}
+
+// Up and Down go from the size shown to the next listed size above or below
+// it; Qt's box would go on from the last entry chosen, or from the first when
+// none was (55 went down to 10). False for other keys, and where the text is
+// no number, so the box handles them itself. The listed sizes rise.
+bool FrmSettings::stepFontSize(int key)
+{
+    const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
+    const QString shown = cboFontSize->currentText();
+    if (!(up || down) || !platform::isNumeric(shown))
+        return false;
+    const double size = platform::stringVal(shown);
+    int next = -1;
+    for (int i = 0; i < cboFontSize->count(); ++i) {
+        const double listed = platform::stringVal(cboFontSize->itemText(i));
+        if (up ? listed > size : listed < size) {
+            next = i;
+            if (up)
+                break;
+        }
+    }
+    // Past either end the size stays.
+    if (next >= 0) {
+        cboFontSize->setCurrentIndex(next);
+        cboFontSize->setEditText(cboFontSize->itemText(next));
+    }
+    return true;
 }
 
 void FrmSettings::cboFontSize_LostFocus()

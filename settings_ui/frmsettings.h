@@ -112,6 +112,7 @@ private:
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();
     bool takeSwatchColour(const platform::Rectangle *swatch);
+    bool stepFontSize(int key);
     bool nickRuleHolds() const;
     // Ends this instance: the accessor makes a new one on its next use.
     void closeWindow();

@@ -85,6 +85,8 @@ private slots:
     void fontSizeCheckOnFocusLoss_data();
     void fontSizeCheckOnFocusLoss();
     void returnInTheSizeBoxKeepsItsEntries();
+    void sizeStepsByArrowKeys_data();
+    void sizeStepsByArrowKeys();
     void keysOnTheFocusedControl_data();
     void keysOnTheFocusedControl();
     void swatchClickChangesOnlyTheColour_data();
@@ -530,6 +532,46 @@ void TestSettingsWindow::swatchClickChangesOnlyTheColour()
     QVERIFY(window->cboFontSize->hasFocus());
     QVERIFY(window->isVisible());
     QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(qint32(0x000000)));
+}
+
+void TestSettingsWindow::sizeStepsByArrowKeys_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("afterOne");
+    QTest::addColumn<QString>("afterTwo");
+    const int up = Qt::Key_Up, down = Qt::Key_Down;
+    QTest::newRow("Down from a size between two") << u"55"_s << down << u"50"_s << u"40"_s;
+    QTest::newRow("Up from a size between two") << u"55"_s << up << u"60"_s << u"70"_s;
+    QTest::newRow("Down from a listed size") << u"50"_s << down << u"40"_s << u"30"_s;
+    QTest::newRow("Up from a listed size") << u"50"_s << up << u"60"_s << u"70"_s;
+    QTest::newRow("Down from a fraction") << u"12.5"_s << down << u"10"_s << u"10"_s;
+    QTest::newRow("Page down") << u"55"_s << int(Qt::Key_PageDown) << u"50"_s << u"40"_s;
+    QTest::newRow("Page up") << u"55"_s << int(Qt::Key_PageUp) << u"60"_s << u"70"_s;
+    QTest::newRow("Down from blanks around a number") << u" 30 "_s << down << u"20"_s << u"10"_s;
+    QTest::newRow("Down from below the smallest") << u"5"_s << down << u"5"_s << u"5"_s;
+    QTest::newRow("Up from below the smallest") << u"5"_s << up << u"10"_s << u"20"_s;
+    QTest::newRow("Up from the largest") << u"70"_s << up << u"70"_s << u"70"_s;
+    QTest::newRow("Down from above the largest") << u"99"_s << down << u"70"_s << u"60"_s;
+}
+
+// The size box steps from the size it shows, whichever entry was chosen last
+// (here the third).
+void TestSettingsWindow::sizeStepsByArrowKeys()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, key);
+    QFETCH(QString, afterOne);
+    QFETCH(QString, afterTwo);
+    FrmSettings *window = shownSettingsWindow();
+    window->cboFontSize->setCurrentIndex(2);
+    window->cboFontSize->setEditText(shown);
+    window->cboFontSize->setFocus();
+    QTRY_VERIFY(window->cboFontSize->hasFocus());
+    QTest::keyClick(window->cboFontSize, Qt::Key(key));
+    QCOMPARE(window->cboFontSize->currentText(), afterOne);
+    QTest::keyClick(window->cboFontSize, Qt::Key(key));
+    QCOMPARE(window->cboFontSize->currentText(), afterTwo);
 }
 
 void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()
