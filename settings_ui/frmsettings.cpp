@@ -211,7 +211,7 @@ FrmSettings::FrmSettings()
     design::applyWindow(this, settingsWindowList());
     createControls();
     nameControls();
-    orderTabs();
+    orderControls();
     bindEvents();
 }
 
@@ -318,17 +318,31 @@ void FrmSettings::nameControls()
     }
 }
 
-// The controls are made in an order of their own; Tab goes as the eye does:
-// down the display group on the left, then the language and the listening
-// mode on the right, then the buttons.
-void FrmSettings::orderTabs()
+// The controls are made in an order of their own; Tab and screen readers go
+// as the eye does: down the display group on the left, then the language and
+// the listening mode on the right, then the buttons, each label before its
+// field. A screen reader takes a group's controls in the order of its
+// children, which raising each in turn sets; no two of them overlap but the
+// sample and the list's bottom edge, where the sample draws no text.
+void FrmSettings::orderControls()
 {
-    std::vector<QWidget *> order = { lstSchriftartenliste, cboFontSize };
+    std::vector<QWidget *> order = { grpAnzeige, lblSchriftartUeberschrift, lstSchriftartenliste, lblSchriftbeispiel,
+        lblSchriftgroesseUeberschrift, cboFontSize };
     for (platform::Rectangle *swatch : swatchesOnScreen())
         order.push_back(swatch);
-    order.insert(order.end(), { cboSprache, chkAllowSeeMode, txtNick, txtOrt, txtLand, txtAIM, cmdCancel, cmdSave });
-    for (size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    order.insert(order.end(),
+        { grpSprache, cboSprache, grpSeeMode, chkAllowSeeMode, lblID, grpBenutzerinfo, lblSeeModeNickUeberschrift,
+            txtNick, lblPflichtfeldhinweis, lblLocationUeberschrift, lblOrtUeberschrift, txtOrt, lblLandUeberschrift,
+            txtLand, lblMessengerUeberschrift, lblAIMUeberschrift, txtAIM, lblAIMUrl, cmdCancel, cmdSave });
+    QWidget *previousStop = nullptr;
+    for (QWidget *control : order) {
+        control->raise();
+        if (!(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previousStop)
+            setTabOrder(previousStop, control);
+        previousStop = control;
+    }
 }
 
 std::array<platform::Rectangle *, 8> FrmSettings::swatchesOnScreen() const
@@ -390,7 +404,7 @@ platform::Task<> FrmSettings::Open()
     sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
     lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
-    setTextColour(lblSchriftbeispiel, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
+    showSampleColour(QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
     cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
     if (mdlGlobal.SeeModeStatus == 1)
         chkAllowSeeMode->setChecked(true);
@@ -475,8 +489,17 @@ void FrmSettings::showSelectedFont()
 
 bool FrmSettings::takeSwatchColour(const platform::Rectangle *swatch)
 {
-    setTextColour(lblSchriftbeispiel, swatch->fillColor());
+    showSampleColour(swatch->fillColor());
     return false;
+}
+
+// The swatch of the sample's colour, if one has it, is the one checked for
+// screen readers.
+void FrmSettings::showSampleColour(QColor colour)
+{
+    setTextColour(lblSchriftbeispiel, colour);
+    for (platform::Rectangle *swatch : swatchesOnScreen())
+        swatch->setChecked(swatch->fillColor().rgb() == colour.rgb());
 }
 
 bool FrmSettings::colorRed_MouseDown(int, int)

@@ -105,13 +105,14 @@ signals:
 private:
     void createControls();
     void nameControls();
-    void orderTabs();
+    void orderControls();
     void bindEvents();
     std::array<platform::Rectangle *, 8> swatchesOnScreen() const;
     void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();
     bool takeSwatchColour(const platform::Rectangle *swatch);
+    void showSampleColour(QColor colour);
     bool stepFontSize(int key);
     bool nickRuleHolds() const;
     // Ends this instance: the accessor makes a new one on its next use.

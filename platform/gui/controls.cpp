@@ -19,8 +19,8 @@ namespace {
 
 const char autoDeactivateProperty[] = "autoDeactivate";
 
-// A rectangle that takes the focus is a button to a screen reader, pressed as
-// the keys press it.
+// A rectangle that takes the focus is a radio button to a screen reader,
+// pressed as the keys press it.
 class AccessibleRectangle : public QAccessibleWidget
 {
 public:
@@ -28,7 +28,15 @@ public:
         : QAccessibleWidget(shape)
     { }
 
-    QAccessible::Role role() const override { return choosable() ? QAccessible::Button : QAccessible::Client; }
+    QAccessible::Role role() const override { return choosable() ? QAccessible::RadioButton : QAccessible::Client; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = choosable();
+        state.checked = choosable() && shape()->isChecked();
+        return state;
+    }
 
     QStringList actionNames() const override
     {
@@ -369,6 +377,17 @@ void Rectangle::setBorderWidth(int pixels)
 {
     m_borderWidth = qMax(0, pixels);
     update();
+}
+
+void Rectangle::setChecked(bool checked)
+{
+    if (m_checked == checked)
+        return;
+    m_checked = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Rectangle::paintEvent(QPaintEvent *)
