@@ -404,6 +404,7 @@ platform::Task<> FrmSettings::Open()
     sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
     lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
+    selectTypefaceInUse();
     showSampleColour(QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
     cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
     if (mdlGlobal.SeeModeStatus == 1)
@@ -468,15 +469,36 @@ platform::Task<> FrmSettings::selectLanguage()
 
 bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
 {
-    QString name = lstSchriftartenliste->item(row)->text();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name = name.left(dot);
+    const QString name = typefaceOfRow(row);
     lblSchriftbeispiel->setText(name);
     QFont sampleFont = lblSchriftbeispiel->font();
     sampleFont.setFamilies({ name });
     lblSchriftbeispiel->setFont(sampleFont);
     return false;
+}
+
+// A row names its typeface up to its first dot.
+QString FrmSettings::typefaceOfRow(int row) const
+{
+    QString name = lstSchriftartenliste->item(row)->text();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name = name.left(dot);
+    return name;
+}
+
+// The list opens on the row of the typeface in use, selected, so that Tab
+// enters it there and a screen reader names it; it was the first row, named
+// as if it were chosen. A typeface no longer installed selects nothing.
+void FrmSettings::selectTypefaceInUse()
+{
+    for (int row = 0; row < lstSchriftartenliste->count(); ++row) {
+        if (typefaceOfRow(row) == lblSchriftbeispiel->text()) {
+            lstSchriftartenliste->setCurrentRow(row);
+            lstSchriftartenliste->scrollToItem(lstSchriftartenliste->item(row));
+            return;
+        }
+    }
 }
 
 // The sample shows the selected row as a click on it would.

@@ -108,6 +108,8 @@ private:
     void orderControls();
     void bindEvents();
     std::array<platform::Rectangle *, 8> swatchesOnScreen() const;
+    QString typefaceOfRow(int row) const;
+    void selectTypefaceInUse();
     void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();

@@ -111,6 +111,8 @@ private slots:
     void typefaceFollowsTheKeys();
     void swatchChosenByKey_data();
     void swatchChosenByKey();
+    void typefaceInUseIsNamed_data();
+    void typefaceInUseIsNamed();
     void chosenSwatchIsChecked_data();
     void chosenSwatchIsChecked();
     void readingOrderFollowsTheWindow();
@@ -328,6 +330,39 @@ void TestAccessibility::swatchChosenByKey()
     QVERIFY(window->isVisible());
     QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(qint32(0x000000)));
     QCOMPARE(swatch->borderWidth(), swatch == window->colorRed ? 2 : 1);
+}
+
+void TestAccessibility::typefaceInUseIsNamed_data()
+{
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<QString>("named"); // empty: no row
+    QTest::newRow("an installed face") << u"Liberation Mono"_s << u"Liberation Mono"_s;
+    QTest::newRow("a row cut at its dot") << u"Foo"_s << u"Foo.Bar"_s;
+    QTest::newRow("a face not installed") << u"Stored Face"_s << QString();
+}
+
+// Entering the list by Tab, a screen reader names the row it enters on: the
+// typeface in use, selected, and not the first row.
+void TestAccessibility::typefaceInUseIsNamed()
+{
+    QFETCH(QString, inUse);
+    QFETCH(QString, named);
+    mdlGlobal.Schriftart = inUse;
+    FrmSettings *window = frmSettings();
+    QListWidget *list = window->lstSchriftartenliste;
+    list->insertItem(0, u"Foo.Bar"_s);
+    window = filledSettingsWindow();
+    shownSettingsWindow();
+    QCOMPARE(focusedName(), u"lstSchriftartenliste"_s);
+
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    QStringList selected;
+    for (QAccessibleInterface *cell : table->selectedCells())
+        selected << cell->text(QAccessible::Name);
+    QCOMPARE(selected, named.isEmpty() ? QStringList() : QStringList { named });
+    if (!named.isEmpty())
+        QCOMPARE(list->currentItem()->text(), named);
+    QCOMPARE(window->lblSchriftbeispiel->text(), inUse);
 }
 
 void TestAccessibility::chosenSwatchIsChecked_data()

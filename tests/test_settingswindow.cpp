@@ -321,7 +321,11 @@ void TestSettingsWindow::openFillsTheControls()
     const QStringList families = QFontDatabase::families();
     QCOMPARE(window->lstSchriftartenliste->count(), families.size() - 1);
     QCOMPARE(window->lstSchriftartenliste->item(0)->text(), families.value(1));
-    QVERIFY(window->lstSchriftartenliste->selectedItems().isEmpty());
+    // The list opens on the typeface in use.
+    const QList<QListWidgetItem *> selected = window->lstSchriftartenliste->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->text(), u"Liberation Serif"_s);
+    QCOMPARE(window->lstSchriftartenliste->currentItem(), selected.first());
     QCOMPARE(window->lblSchriftbeispiel->text(), u"Liberation Serif"_s);
     QCOMPARE(window->lblSchriftbeispiel->font().families().value(0), u"Liberation Serif"_s);
     QCOMPARE(window->lblSchriftbeispiel->font().pixelSize(), 18);
