@@ -26,6 +26,8 @@ private slots:
     void windowShowsTheMovie();
     void movedPlayerShowsTheMovie();
     void onlyThePlayerGetsAWindow();
+    void hiddenBusyIndicatorLeavesNothing_data();
+    void hiddenBusyIndicatorLeavesNothing();
 
 private:
     // The player is larger than the movie, so the background shows around it.
@@ -65,6 +67,7 @@ void TestMovieCanvas::cleanup()
 {
     m_player->setMovie(nullptr);
     Stars5()->stop();
+    Stars3()->stop();
     m_window.reset();
 }
 
@@ -151,6 +154,46 @@ void TestMovieCanvas::onlyThePlayerGetsAWindow()
     QVERIFY(!m_sibling->internalWinId());
     QVERIFY(m_window->internalWinId());
     QCOMPARE(m_player->nativeParentWidget(), m_window.get());
+}
+
+void TestMovieCanvas::hiddenBusyIndicatorLeavesNothing_data()
+{
+    QTest::addColumn<bool>("newMovie");
+    QTest::addColumn<int>("shownMs");
+    QTest::newRow("same movie, hidden at once") << false << 0;
+    QTest::newRow("same movie, shown a while") << false << 300;
+    QTest::newRow("new movie, hidden at once") << true << 0;
+    QTest::newRow("new movie, shown a while") << true << 300;
+}
+
+// A track change shows the busy indicator, gives the stars a new movie, and
+// hides the indicator again: nothing of it may stay on the screen.
+void TestMovieCanvas::hiddenBusyIndicatorLeavesNothing()
+{
+    QFETCH(bool, newMovie);
+    QFETCH(int, shownMs);
+    setBackground(Qt::black);
+    auto *busy = new platform::ChasingArrows(m_window.get());
+    busy->setGeometry(560, 4, 16, 16);
+    busy->show();
+    QTest::qWait(shownMs + 100);
+    m_player->setMovie(newMovie ? Stars3() : Stars5());
+    m_player->play();
+    busy->hide();
+
+    QImage background(busy->size(), QImage::Format_RGB32);
+    background.fill(Qt::black);
+    const QPoint at = busy->mapToGlobal(QPoint(0, 0));
+    const auto shownThere = [&] {
+        return m_window->screen()
+            ->grabWindow(0, at.x(), at.y(), busy->width(), busy->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Given time for every repaint the window asked for.
+    QTest::qWait(300);
+    QCOMPARE(shownThere(), background);
+    m_player->stop();
 }
 
 QTEST_MAIN(TestMovieCanvas)

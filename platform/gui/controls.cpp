@@ -231,7 +231,17 @@ bool MoviePlayer::event(QEvent *event)
         if (isVisible())
             useCanvasOnX11();
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // Qt paints a widget that paints on screen (an update() of the player:
+    // a new movie, a new palette) through an update request of its own, but
+    // counts it as the window's, and then asks for no other until the
+    // window's next one has come: a part of the window uncovered meanwhile,
+    // as by the busy indicator hiding, stayed as it was drawn last until the
+    // window was exposed again. Asking for the window's own leaves nothing
+    // stale.
+    if (event->type() == QEvent::UpdateRequest && m_canvas)
+        QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    return handled;
 }
 
 void MoviePlayer::changeEvent(QEvent *event)
