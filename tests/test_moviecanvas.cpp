@@ -10,10 +10,27 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many requests the program has sent the X server so far.
+unsigned requestsSent()
+{
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const unsigned sequence = xcb_get_input_focus(connection).sequence;
+    xcb_discard_reply(connection, sequence);
+    return sequence;
+}
+
+} // namespace
 
 class TestMovieCanvas : public QObject
 {
@@ -28,6 +45,7 @@ private slots:
     void onlyThePlayerGetsAWindow();
     void hiddenBusyIndicatorLeavesNothing_data();
     void hiddenBusyIndicatorLeavesNothing();
+    void minimisedPlayerDrawsNothing();
 
 private:
     // The player is larger than the movie, so the background shows around it.
@@ -194,6 +212,43 @@ void TestMovieCanvas::hiddenBusyIndicatorLeavesNothing()
     QTest::qWait(300);
     QCOMPARE(shownThere(), background);
     m_player->stop();
+}
+
+// Minimised, the window shows nothing, and the stars send the server nothing
+// while they play; shown again, the window has the frame they are on.
+void TestMovieCanvas::minimisedPlayerDrawsNothing()
+{
+    // Only a window manager minimises a window.
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    if (openbox.isEmpty())
+        QSKIP("no window manager (openbox) to minimise the window");
+    QProcess windowManager;
+    windowManager.start(openbox, { u"--sm-disable"_s });
+    QVERIFY(windowManager.waitForStarted());
+    QWindow *shownWindow = m_window->windowHandle();
+    // The manager takes a moment before it minimises anything.
+    QDeadlineTimer deadline(10000);
+    while (shownWindow->isExposed() && !deadline.hasExpired()) {
+        m_window->showMinimized();
+        QTest::qWait(100);
+    }
+    QVERIFY(!shownWindow->isExposed());
+
+    m_player->play();
+    QTest::qWait(100);
+    const unsigned before = requestsSent();
+    QTest::qWait(600);
+    // One request is the count's own; drawing, the stars sent one a step,
+    // some eight in that time.
+    const unsigned sent = requestsSent() - before;
+    QVERIFY2(sent <= 2, qPrintable(u"%1 requests"_s.arg(sent)));
+
+    m_window->showNormal();
+    QTRY_VERIFY(shownWindow->isExposed());
+    m_player->stop();
+    QTRY_COMPARE(shown(), expected());
+    windowManager.terminate();
+    QVERIFY(windowManager.waitForFinished());
 }
 
 QTEST_MAIN(TestMovieCanvas)

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace platform {
 
@@ -285,7 +286,10 @@ void MoviePlayer::showChange(const QRect &rect)
         repaint(rect);
         return;
     }
-    if (!isVisible() || !m_movie)
+    // Hidden or minimised, the canvas draws nothing, as Qt paints nothing
+    // then; the exposure that shows the window again paints the frame shown.
+    const QWindow *topLevel = window()->windowHandle();
+    if (!isVisible() || !m_movie || !topLevel || !topLevel->isExposed())
         return;
     m_ready.resize(m_movie->frameCount());
     // A step to a frame changes the same part every time round (a rewind
