@@ -15,6 +15,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawcontrol.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -358,6 +359,13 @@ void FrmSettings::bindEvents()
         const QModelIndex cell = lstSchriftartenliste->indexAt(at);
         return cell.isValid() && lstSchriftartenliste_CellClick(cell.row(), cell.column(), at.x(), at.y());
     });
+    // Qt names the current row to screen readers only when another becomes
+    // current; entering the list, which opens on the typeface in use, names
+    // it too, after the list itself.
+    new EventHook(lstSchriftartenliste, QEvent::FocusIn, [this](QEvent *) {
+        QMetaObject::invokeMethod(this, &FrmSettings::announceCurrentTypeface, Qt::QueuedConnection);
+        return false;
+    });
     // Keys select rows too. Entering the list by Tab makes its first row
     // current but selects nothing, and so changes no typeface.
     connect(lstSchriftartenliste, &QListWidget::itemSelectionChanged, this, &FrmSettings::showSelectedFont);
@@ -404,7 +412,6 @@ platform::Task<> FrmSettings::Open()
     sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
     lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
-    selectTypefaceInUse();
     showSampleColour(QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
     cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
     if (mdlGlobal.SeeModeStatus == 1)
@@ -477,6 +484,14 @@ bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
     return false;
 }
 
+// Selected while hidden, the row would be named to screen readers as if the
+// window had come up.
+void FrmSettings::showEvent(QShowEvent *event)
+{
+    selectTypefaceInUse();
+    QDialog::showEvent(event);
+}
+
 // A row names its typeface up to its first dot.
 QString FrmSettings::typefaceOfRow(int row) const
 {
@@ -499,6 +514,16 @@ void FrmSettings::selectTypefaceInUse()
             return;
         }
     }
+}
+
+void FrmSettings::announceCurrentTypeface()
+{
+    const int row = lstSchriftartenliste->currentRow();
+    if (!QAccessible::isActive() || row < 0 || !lstSchriftartenliste->hasFocus())
+        return;
+    QAccessibleEvent event(lstSchriftartenliste, QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
 }
 
 // The sample shows the selected row as a click on it would.

@@ -99,6 +99,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void filled();
 
@@ -110,6 +113,7 @@ private:
     std::array<platform::Rectangle *, 8> swatchesOnScreen() const;
     QString typefaceOfRow(int row) const;
     void selectTypefaceInUse();
+    void announceCurrentTypeface();
     void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();

@@ -312,7 +312,7 @@ void TestSettingsWindow::openFillsTheControls()
     mdlGlobal.SeeModeLand = u"Österreich"_s;
     mdlGlobal.SeeModeAIMNick = u"anna"_s;
     mdlGlobal.Sprache = u"Deutsch"_s;
-    FrmSettings *window = filledSettingsWindow();
+    FrmSettings *window = shownSettingsWindow();
     QCOMPARE(frmSettings(), window);
 
     QCOMPARE(window->lblID->text(), u"(42)"_s);
@@ -321,7 +321,7 @@ void TestSettingsWindow::openFillsTheControls()
     const QStringList families = QFontDatabase::families();
     QCOMPARE(window->lstSchriftartenliste->count(), families.size() - 1);
     QCOMPARE(window->lstSchriftartenliste->item(0)->text(), families.value(1));
-    // The list opens on the typeface in use.
+    // Shown, the list opens on the typeface in use.
     const QList<QListWidgetItem *> selected = window->lstSchriftartenliste->selectedItems();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first()->text(), u"Liberation Serif"_s);
