@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -398,6 +399,7 @@ void FrmSettings::bindEvents()
         connect(swatch, &platform::Rectangle::Chosen, this, [this, swatch] { takeSwatchColour(swatch); });
     }
     connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
+    connect(cboSprache, &QComboBox::currentIndexChanged, this, &FrmSettings::announceLanguage);
 }
 
 platform::Task<> FrmSettings::Open()
@@ -523,6 +525,20 @@ void FrmSettings::announceCurrentTypeface()
         return;
     QAccessibleEvent event(lstSchriftartenliste, QAccessible::Focus);
     event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+// An entry chosen by the arrow keys, the box closed, Qt 6.4 reports to screen
+// readers as a change of the box's name, which Orca drops for combo boxes,
+// and a selection change, for which Orca asks the box for a selection
+// interface it has only from Qt 6.5 on. Orca speaks an entry of the box's
+// list that takes the focus.
+void FrmSettings::announceLanguage(int index)
+{
+    if (!QAccessible::isActive() || index < 0 || !cboSprache->hasFocus() || cboSprache->view()->isVisible())
+        return;
+    QAccessibleEvent event(cboSprache->view(), QAccessible::Focus);
+    event.setChild(index);
     QAccessible::updateAccessibility(&event);
 }
 

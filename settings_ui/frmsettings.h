@@ -114,6 +114,7 @@ private:
     QString typefaceOfRow(int row) const;
     void selectTypefaceInUse();
     void announceCurrentTypeface();
+    void announceLanguage(int index);
     void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();
