@@ -15,17 +15,17 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/drawcontrol.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -367,8 +367,9 @@ void FrmSettings::bindEvents()
         QMetaObject::invokeMethod(this, &FrmSettings::announceCurrentTypeface, Qt::QueuedConnection);
         return false;
     });
-    // Keys select rows too. Entering the list by Tab makes its first row
-    // current but selects nothing, and so changes no typeface.
+    // Keys select rows too. Entering the list by Tab with no row current (the
+    // typeface in use not installed) makes its first row current but selects
+    // nothing, and so changes no typeface.
     connect(lstSchriftartenliste, &QListWidget::itemSelectionChanged, this, &FrmSettings::showSelectedFont);
     connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
     connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
@@ -505,8 +506,8 @@ QString FrmSettings::typefaceOfRow(int row) const
 }
 
 // The list opens on the row of the typeface in use, selected, so that Tab
-// enters it there and a screen reader names it; it was the first row, named
-// as if it were chosen. A typeface no longer installed selects nothing.
+// enters it there and a screen reader names it, not the first row as if it
+// were chosen. A typeface no longer installed selects nothing.
 void FrmSettings::selectTypefaceInUse()
 {
     for (int row = 0; row < lstSchriftartenliste->count(); ++row) {

@@ -463,8 +463,8 @@ void TestSettingsWindow::keysOnTheFocusedControl_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saves");
-    const std::pair<const char *, int> keys[] = { { "Return", Qt::Key_Return }, { "Enter", Qt::Key_Enter },
-        { "Space", Qt::Key_Space } };
+    const std::pair<const char *, int> keys[]
+        = { { "Return", Qt::Key_Return }, { "Enter", Qt::Key_Enter }, { "Space", Qt::Key_Space } };
     for (const auto &[keyName, key] : keys) {
         QTest::addRow("%s on accept", keyName) << u"cmdSave"_s << key << true << true;
         QTest::addRow("%s on discard", keyName) << u"cmdCancel"_s << key << true << false;
