@@ -16,11 +16,14 @@
 #include "platform/gui/drawcontrol.h"
 #include "platform/gui/screenfit.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -211,7 +214,7 @@ FrmSettings::FrmSettings()
     design::applyWindow(this, settingsWindowList());
     createControls();
     nameControls();
-    orderTabs();
+    orderControls();
     bindEvents();
 }
 
@@ -299,8 +302,9 @@ void FrmSettings::createControls()
 }
 
 // A screen reader names each field by the label beside it. The swatches show
-// only their colour: they get names of their own, and take the focus. The
-// language tables rewrite both.
+// only their colour: they get names of their own. Tab reaches them, a click
+// does not take the focus: it picks the colour and leaves the focused field,
+// and what was typed there, alone. The language tables rewrite the names.
 void FrmSettings::nameControls()
 {
     platform::labelField(lblSchriftartUeberschrift, lstSchriftartenliste);
@@ -313,21 +317,35 @@ void FrmSettings::nameControls()
     const auto swatches = swatchesOnScreen();
     for (size_t i = 0; i < swatches.size(); ++i) {
         swatches[i]->setAccessibleName(names[i]);
-        swatches[i]->setFocusPolicy(Qt::StrongFocus);
+        swatches[i]->setFocusPolicy(Qt::TabFocus);
     }
 }
 
-// The controls are made in an order of their own; Tab goes as the eye does:
-// down the display group on the left, then the language and the listening
-// mode on the right, then the buttons.
-void FrmSettings::orderTabs()
+// The controls are made in an order of their own; Tab and screen readers go
+// as the eye does: down the display group on the left, then the language and
+// the listening mode on the right, then the buttons, each label before its
+// field. A screen reader takes a group's controls in the order of its
+// children, which raising each in turn sets; no two of them overlap but the
+// sample and the list's bottom edge, where the sample draws no text.
+void FrmSettings::orderControls()
 {
-    std::vector<QWidget *> order = { lstSchriftartenliste, cboFontSize };
+    std::vector<QWidget *> order = { grpAnzeige, lblSchriftartUeberschrift, lstSchriftartenliste, lblSchriftbeispiel,
+        lblSchriftgroesseUeberschrift, cboFontSize };
     for (platform::Rectangle *swatch : swatchesOnScreen())
         order.push_back(swatch);
-    order.insert(order.end(), { cboSprache, chkAllowSeeMode, txtNick, txtOrt, txtLand, txtAIM, cmdCancel, cmdSave });
-    for (size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    order.insert(order.end(),
+        { grpSprache, cboSprache, grpSeeMode, chkAllowSeeMode, lblID, grpBenutzerinfo, lblSeeModeNickUeberschrift,
+            txtNick, lblPflichtfeldhinweis, lblLocationUeberschrift, lblOrtUeberschrift, txtOrt, lblLandUeberschrift,
+            txtLand, lblMessengerUeberschrift, lblAIMUeberschrift, txtAIM, lblAIMUrl, cmdCancel, cmdSave });
+    QWidget *previousStop = nullptr;
+    for (QWidget *control : order) {
+        control->raise();
+        if (!(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previousStop)
+            setTabOrder(previousStop, control);
+        previousStop = control;
+    }
 }
 
 std::array<platform::Rectangle *, 8> FrmSettings::swatchesOnScreen() const
@@ -343,11 +361,23 @@ void FrmSettings::bindEvents()
         const QModelIndex cell = lstSchriftartenliste->indexAt(at);
         return cell.isValid() && lstSchriftartenliste_CellClick(cell.row(), cell.column(), at.x(), at.y());
     });
-    // Keys select rows too. Entering the list by Tab makes its first row
-    // current but selects nothing, and so changes no typeface.
+    // Qt names the current row to screen readers only when another becomes
+    // current; entering the list, which opens on the typeface in use, names
+    // it too, after the list itself.
+    new EventHook(lstSchriftartenliste, QEvent::FocusIn, [this](QEvent *) {
+        QMetaObject::invokeMethod(this, &FrmSettings::announceCurrentTypeface, Qt::QueuedConnection);
+        return false;
+    });
+    // Keys select rows too. Entering the list by Tab with no row current (the
+    // typeface in use not installed) makes its first row current but selects
+    // nothing, and so changes no typeface.
     connect(lstSchriftartenliste, &QListWidget::itemSelectionChanged, this, &FrmSettings::showSelectedFont);
     connect(cmdSave, &platform::DrawControl::Action, this, &FrmSettings::cmdSave_Action);
     connect(cmdCancel, &platform::DrawControl::Action, this, &FrmSettings::cmdCancel_Action);
+    new EventHook(cboFontSize, QEvent::KeyPress, [this](QEvent *event) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && stepFontSize(key->key());
+    });
     // Opening the combo box's own list is no loss of focus.
     new EventHook(cboFontSize, QEvent::FocusOut, [this](QEvent *event) {
         if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
@@ -371,6 +401,7 @@ void FrmSettings::bindEvents()
         connect(swatch, &platform::Rectangle::Chosen, this, [this, swatch] { takeSwatchColour(swatch); });
     }
     connect(txtAIM, &QLineEdit::textChanged, this, &FrmSettings::txtAIM_TextChange);
+    connect(cboSprache, &QComboBox::currentIndexChanged, this, &FrmSettings::announceLanguage);
 }
 
 platform::Task<> FrmSettings::Open()
@@ -385,7 +416,7 @@ platform::Task<> FrmSettings::Open()
     sampleFont.setFamilies({ mdlGlobal.Schriftart });
     lblSchriftbeispiel->setFont(sampleFont);
     lblSchriftbeispiel->setText(mdlGlobal.Schriftart);
-    setTextColour(lblSchriftbeispiel, QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
+    showSampleColour(QColor::fromRgb(0xFF000000u | platform::variantToColor(mdlGlobal.Schriftfarbe)));
     cboFontSize->setEditText(mdlGlobal.Schriftgroesse);
     if (mdlGlobal.SeeModeStatus == 1)
         chkAllowSeeMode->setChecked(true);
@@ -449,15 +480,68 @@ platform::Task<> FrmSettings::selectLanguage()
 
 bool FrmSettings::lstSchriftartenliste_CellClick(int row, int, int, int)
 {
-    QString name = lstSchriftartenliste->item(row)->text();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name = name.left(dot);
+    const QString name = typefaceOfRow(row);
     lblSchriftbeispiel->setText(name);
     QFont sampleFont = lblSchriftbeispiel->font();
     sampleFont.setFamilies({ name });
     lblSchriftbeispiel->setFont(sampleFont);
     return false;
+}
+
+// Selected while hidden, the row would be named to screen readers as if the
+// window had come up.
+void FrmSettings::showEvent(QShowEvent *event)
+{
+    selectTypefaceInUse();
+    QDialog::showEvent(event);
+}
+
+// A row names its typeface up to its first dot.
+QString FrmSettings::typefaceOfRow(int row) const
+{
+    QString name = lstSchriftartenliste->item(row)->text();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name = name.left(dot);
+    return name;
+}
+
+// The list opens on the row of the typeface in use, selected, so that Tab
+// enters it there and a screen reader names it, not the first row as if it
+// were chosen. A typeface no longer installed selects nothing.
+void FrmSettings::selectTypefaceInUse()
+{
+    for (int row = 0; row < lstSchriftartenliste->count(); ++row) {
+        if (typefaceOfRow(row) == lblSchriftbeispiel->text()) {
+            lstSchriftartenliste->setCurrentRow(row);
+            lstSchriftartenliste->scrollToItem(lstSchriftartenliste->item(row));
+            return;
+        }
+    }
+}
+
+void FrmSettings::announceCurrentTypeface()
+{
+    const int row = lstSchriftartenliste->currentRow();
+    if (!QAccessible::isActive() || row < 0 || !lstSchriftartenliste->hasFocus())
+        return;
+    QAccessibleEvent event(lstSchriftartenliste, QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+// An entry chosen by the arrow keys, the box closed, Qt 6.4 reports to screen
+// readers as a change of the box's name, which Orca drops for combo boxes,
+// and a selection change, for which Orca asks the box for a selection
+// interface it has only from Qt 6.5 on. Orca speaks an entry of the box's
+// list that takes the focus.
+void FrmSettings::announceLanguage(int index)
+{
+    if (!QAccessible::isActive() || index < 0 || !cboSprache->hasFocus() || cboSprache->view()->isVisible())
+        return;
+    QAccessibleEvent event(cboSprache->view(), QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 // The sample shows the selected row as a click on it would.
@@ -470,8 +554,17 @@ void FrmSettings::showSelectedFont()
 
 bool FrmSettings::takeSwatchColour(const platform::Rectangle *swatch)
 {
-    setTextColour(lblSchriftbeispiel, swatch->fillColor());
+    showSampleColour(swatch->fillColor());
     return false;
+}
+
+// The swatch of the sample's colour, if one has it, is the one checked for
+// screen readers.
+void FrmSettings::showSampleColour(QColor colour)
+{
+    setTextColour(lblSchriftbeispiel, colour);
+    for (platform::Rectangle *swatch : swatchesOnScreen())
+        swatch->setChecked(swatch->fillColor().rgb() == colour.rgb());
 }
 
 bool FrmSettings::colorRed_MouseDown(int, int)
@@ -512,6 +605,35 @@ bool FrmSettings::Rectangle1_MouseDown(int, int)
 bool FrmSettings::Rectangle2_MouseDown(int, int)
 {
     return takeSwatchColour(Rectangle2);
+}
+
+// Up and Down go from the size shown to the next listed size above or below
+// it; Qt's box would go on from the last entry chosen, or from the first when
+// none was (55 went down to 10). False for other keys, and where the text is
+// no number, so the box handles them itself. The listed sizes rise.
+bool FrmSettings::stepFontSize(int key)
+{
+    const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
+    const QString shown = cboFontSize->currentText();
+    if (!(up || down) || !platform::isNumeric(shown))
+        return false;
+    const double size = platform::stringVal(shown);
+    int next = -1;
+    for (int i = 0; i < cboFontSize->count(); ++i) {
+        const double listed = platform::stringVal(cboFontSize->itemText(i));
+        if (up ? listed > size : listed < size) {
+            next = i;
+            if (up)
+                break;
+        }
+    }
+    // Past either end the size stays.
+    if (next >= 0) {
+        cboFontSize->setCurrentIndex(next);
+        cboFontSize->setEditText(cboFontSize->itemText(next));
+    }
+    return true;
 }
 
 void FrmSettings::cboFontSize_LostFocus()

@@ -99,19 +99,28 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void filled();
 
 private:
     void createControls();
     void nameControls();
-    void orderTabs();
+    void orderControls();
     void bindEvents();
     std::array<platform::Rectangle *, 8> swatchesOnScreen() const;
+    QString typefaceOfRow(int row) const;
+    void selectTypefaceInUse();
+    void announceCurrentTypeface();
+    void announceLanguage(int index);
     void showSelectedFont();
     platform::Task<bool> fillFontList();
     platform::Task<> selectLanguage();
     bool takeSwatchColour(const platform::Rectangle *swatch);
+    void showSampleColour(QColor colour);
+    bool stepFontSize(int key);
     bool nickRuleHolds() const;
     // Ends this instance: the accessor makes a new one on its next use.
     void closeWindow();

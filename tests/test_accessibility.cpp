@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -109,6 +111,11 @@ private slots:
     void typefaceFollowsTheKeys();
     void swatchChosenByKey_data();
     void swatchChosenByKey();
+    void typefaceInUseIsNamed_data();
+    void typefaceInUseIsNamed();
+    void chosenSwatchIsChecked_data();
+    void chosenSwatchIsChecked();
+    void readingOrderFollowsTheWindow();
     void keyboardOnlyFromOpenToAccept();
 
 private:
@@ -310,7 +317,7 @@ void TestAccessibility::swatchChosenByKey()
     QCOMPARE(focusedControl(), swatch);
     QVERIFY2(swatch->grab().toImage() != unfocused, "the focus does not show");
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(swatch);
-    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->role(), QAccessible::RadioButton);
     QVERIFY(accessible->state().focused);
     if (key == 0) {
         QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -323,6 +330,105 @@ void TestAccessibility::swatchChosenByKey()
     QVERIFY(window->isVisible());
     QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(qint32(0x000000)));
     QCOMPARE(swatch->borderWidth(), swatch == window->colorRed ? 2 : 1);
+}
+
+void TestAccessibility::typefaceInUseIsNamed_data()
+{
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<QString>("named"); // empty: no row
+    QTest::newRow("an installed face") << u"Liberation Mono"_s << u"Liberation Mono"_s;
+    QTest::newRow("a row cut at its dot") << u"Foo"_s << u"Foo.Bar"_s;
+    QTest::newRow("a face not installed") << u"Stored Face"_s << QString();
+}
+
+// Entering the list by Tab, a screen reader names the row it enters on: the
+// typeface in use, selected, and not the first row.
+void TestAccessibility::typefaceInUseIsNamed()
+{
+    QFETCH(QString, inUse);
+    QFETCH(QString, named);
+    mdlGlobal.Schriftart = inUse;
+    FrmSettings *window = frmSettings();
+    QListWidget *list = window->lstSchriftartenliste;
+    list->insertItem(0, u"Foo.Bar"_s);
+    window = filledSettingsWindow();
+    shownSettingsWindow();
+    QCOMPARE(focusedName(), u"lstSchriftartenliste"_s);
+
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    QStringList selected;
+    for (QAccessibleInterface *cell : table->selectedCells())
+        selected << cell->text(QAccessible::Name);
+    QCOMPARE(selected, named.isEmpty() ? QStringList() : QStringList { named });
+    if (!named.isEmpty())
+        QCOMPARE(list->currentItem()->text(), named);
+    QCOMPARE(window->lblSchriftbeispiel->text(), inUse);
+}
+
+void TestAccessibility::chosenSwatchIsChecked_data()
+{
+    QTest::addColumn<platform::Color>("stored");
+    QTest::addColumn<QString>("checked"); // empty: none
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("red, then blue") << platform::Color(0xFF0000) << u"colorRed"_s << u"colorBlue"_s;
+    QTest::newRow("brown, then purple") << platform::Color(0x996633) << u"Rectangle2"_s << u"Rectangle1"_s;
+    QTest::newRow("a colour of no swatch, then white") << platform::Color(0x123456) << QString() << u"colorWhite"_s;
+}
+
+// A screen reader hears which swatch holds the sample's colour (offscreen, Qt
+// passes on no events, so the state is what can be seen).
+void TestAccessibility::chosenSwatchIsChecked()
+{
+    QFETCH(platform::Color, stored);
+    QFETCH(QString, checked);
+    QFETCH(QString, chosen);
+    mdlGlobal.Schriftfarbe = platform::Variant(qint32(stored));
+    FrmSettings *window = filledSettingsWindow();
+    auto checkedSwatches = [window] {
+        QStringList names;
+        for (auto *swatch : window->findChildren<platform::Rectangle *>()) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(swatch)->state();
+            if (!state.checkable)
+                names << swatch->objectName() + u" cannot be checked"_s;
+            else if (state.checked)
+                names << swatch->objectName();
+        }
+        return names;
+    };
+    QCOMPARE(checkedSwatches(), checked.isEmpty() ? QStringList() : QStringList { checked });
+
+    auto *swatch = window->findChild<platform::Rectangle *>(chosen);
+    QAccessible::queryAccessibleInterface(swatch)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QCOMPARE(checkedSwatches(), QStringList { chosen });
+}
+
+// A screen reader walks the window in the order of its accessible children:
+// the order the eye reads it in, each label before its field.
+void TestAccessibility::readingOrderFollowsTheWindow()
+{
+    FrmSettings *window = filledSettingsWindow();
+    QStringList read;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface *child = parent->child(i);
+            if (child->state().invisible)
+                continue;
+            read << child->object()->objectName();
+            if (child->role() == QAccessible::Grouping)
+                walk(child);
+        }
+    };
+    window->show();
+    walk(QAccessible::queryAccessibleInterface(window));
+    const QStringList expected = { u"grpAnzeige"_s, u"lblSchriftartUeberschrift"_s, u"lstSchriftartenliste"_s,
+        u"lblSchriftbeispiel"_s, u"lblSchriftgroesseUeberschrift"_s, u"cboFontSize"_s, u"colorRed"_s, u"colorBlue"_s,
+        u"colorGreen"_s, u"colorYellow"_s, u"colorWhite"_s, u"colorCyan"_s, u"Rectangle2"_s, u"Rectangle1"_s,
+        u"grpSprache"_s, u"cboSprache"_s, u"grpSeeMode"_s, u"chkAllowSeeMode"_s, u"grpBenutzerinfo"_s,
+        u"lblSeeModeNickUeberschrift"_s, u"txtNick"_s, u"lblPflichtfeldhinweis"_s, u"lblLocationUeberschrift"_s,
+        u"lblOrtUeberschrift"_s, u"txtOrt"_s, u"lblLandUeberschrift"_s, u"txtLand"_s, u"lblMessengerUeberschrift"_s,
+        u"lblAIMUeberschrift"_s, u"txtAIM"_s, u"cmdCancel"_s, u"cmdSave"_s };
+    QCOMPARE(read, expected);
 }
 
 void TestAccessibility::keyboardOnlyFromOpenToAccept()

@@ -10,10 +10,27 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many requests the program has sent the X server so far.
+unsigned requestsSent()
+{
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const unsigned sequence = xcb_get_input_focus(connection).sequence;
+    xcb_discard_reply(connection, sequence);
+    return sequence;
+}
+
+} // namespace
 
 class TestMovieCanvas : public QObject
 {
@@ -26,6 +43,9 @@ private slots:
     void windowShowsTheMovie();
     void movedPlayerShowsTheMovie();
     void onlyThePlayerGetsAWindow();
+    void hiddenBusyIndicatorLeavesNothing_data();
+    void hiddenBusyIndicatorLeavesNothing();
+    void minimisedPlayerDrawsNothing();
 
 private:
     // The player is larger than the movie, so the background shows around it.
@@ -65,6 +85,7 @@ void TestMovieCanvas::cleanup()
 {
     m_player->setMovie(nullptr);
     Stars5()->stop();
+    Stars3()->stop();
     m_window.reset();
 }
 
@@ -151,6 +172,83 @@ void TestMovieCanvas::onlyThePlayerGetsAWindow()
     QVERIFY(!m_sibling->internalWinId());
     QVERIFY(m_window->internalWinId());
     QCOMPARE(m_player->nativeParentWidget(), m_window.get());
+}
+
+void TestMovieCanvas::hiddenBusyIndicatorLeavesNothing_data()
+{
+    QTest::addColumn<bool>("newMovie");
+    QTest::addColumn<int>("shownMs");
+    QTest::newRow("same movie, hidden at once") << false << 0;
+    QTest::newRow("same movie, shown a while") << false << 300;
+    QTest::newRow("new movie, hidden at once") << true << 0;
+    QTest::newRow("new movie, shown a while") << true << 300;
+}
+
+// A track change shows the busy indicator, gives the stars a new movie, and
+// hides the indicator again: nothing of it may stay on the screen.
+void TestMovieCanvas::hiddenBusyIndicatorLeavesNothing()
+{
+    QFETCH(bool, newMovie);
+    QFETCH(int, shownMs);
+    setBackground(Qt::black);
+    auto *busy = new platform::ChasingArrows(m_window.get());
+    busy->setGeometry(560, 4, 16, 16);
+    busy->show();
+    QTest::qWait(shownMs + 100);
+    m_player->setMovie(newMovie ? Stars3() : Stars5());
+    m_player->play();
+    busy->hide();
+
+    QImage background(busy->size(), QImage::Format_RGB32);
+    background.fill(Qt::black);
+    const QPoint at = busy->mapToGlobal(QPoint(0, 0));
+    const auto shownThere = [&] {
+        return m_window->screen()
+            ->grabWindow(0, at.x(), at.y(), busy->width(), busy->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Given time for every repaint the window asked for.
+    QTest::qWait(300);
+    QCOMPARE(shownThere(), background);
+    m_player->stop();
+}
+
+// Minimised, the window shows nothing, and the stars send the server nothing
+// while they play; shown again, the window has the frame they are on.
+void TestMovieCanvas::minimisedPlayerDrawsNothing()
+{
+    // Only a window manager minimises a window.
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    if (openbox.isEmpty())
+        QSKIP("no window manager (openbox) to minimise the window");
+    QProcess windowManager;
+    windowManager.start(openbox, { u"--sm-disable"_s });
+    QVERIFY(windowManager.waitForStarted());
+    QWindow *shownWindow = m_window->windowHandle();
+    // The manager takes a moment before it minimises anything.
+    QDeadlineTimer deadline(10000);
+    while (shownWindow->isExposed() && !deadline.hasExpired()) {
+        m_window->showMinimized();
+        QTest::qWait(100);
+    }
+    QVERIFY(!shownWindow->isExposed());
+
+    m_player->play();
+    QTest::qWait(100);
+    const unsigned before = requestsSent();
+    QTest::qWait(600);
+    // One request is the count's own; drawing, the stars sent one a step,
+    // some eight in that time.
+    const unsigned sent = requestsSent() - before;
+    QVERIFY2(sent <= 2, qPrintable(u"%1 requests"_s.arg(sent)));
+
+    m_window->showNormal();
+    QTRY_VERIFY(shownWindow->isExposed());
+    m_player->stop();
+    QTRY_COMPARE(shown(), expected());
+    windowManager.terminate();
+    QVERIFY(windowManager.waitForFinished());
 }
 
 QTEST_MAIN(TestMovieCanvas)

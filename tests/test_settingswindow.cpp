@@ -85,6 +85,12 @@ private slots:
     void fontSizeCheckOnFocusLoss_data();
     void fontSizeCheckOnFocusLoss();
     void returnInTheSizeBoxKeepsItsEntries();
+    void sizeStepsByArrowKeys_data();
+    void sizeStepsByArrowKeys();
+    void keysOnTheFocusedControl_data();
+    void keysOnTheFocusedControl();
+    void swatchClickChangesOnlyTheColour_data();
+    void swatchClickChangesOnlyTheColour();
     void fontClickCutsAtTheFirstDot_data();
     void fontClickCutsAtTheFirstDot();
     void swatchThenAcceptStoresTheColour_data();
@@ -306,7 +312,7 @@ void TestSettingsWindow::openFillsTheControls()
     mdlGlobal.SeeModeLand = u"Österreich"_s;
     mdlGlobal.SeeModeAIMNick = u"anna"_s;
     mdlGlobal.Sprache = u"Deutsch"_s;
-    FrmSettings *window = filledSettingsWindow();
+    FrmSettings *window = shownSettingsWindow();
     QCOMPARE(frmSettings(), window);
 
     QCOMPARE(window->lblID->text(), u"(42)"_s);
@@ -315,7 +321,11 @@ void TestSettingsWindow::openFillsTheControls()
     const QStringList families = QFontDatabase::families();
     QCOMPARE(window->lstSchriftartenliste->count(), families.size() - 1);
     QCOMPARE(window->lstSchriftartenliste->item(0)->text(), families.value(1));
-    QVERIFY(window->lstSchriftartenliste->selectedItems().isEmpty());
+    // Shown, the list opens on the typeface in use.
+    const QList<QListWidgetItem *> selected = window->lstSchriftartenliste->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->text(), u"Liberation Serif"_s);
+    QCOMPARE(window->lstSchriftartenliste->currentItem(), selected.first());
     QCOMPARE(window->lblSchriftbeispiel->text(), u"Liberation Serif"_s);
     QCOMPARE(window->lblSchriftbeispiel->font().families().value(0), u"Liberation Serif"_s);
     QCOMPARE(window->lblSchriftbeispiel->font().pixelSize(), 18);
@@ -442,6 +452,130 @@ void TestSettingsWindow::returnInTheSizeBoxKeepsItsEntries()
         entries << window->cboFontSize->itemText(i);
     QCOMPARE(entries, (QStringList { u"10"_s, u"20"_s, u"30"_s, u"40"_s, u"50"_s, u"60"_s, u"70"_s }));
     QCOMPARE(window->cboFontSize->currentText(), u"33"_s);
+}
+
+// Return and Enter press the focused button as Space does; on any other
+// control they press nothing, so a Return typed into a field neither
+// accepts nor discards.
+void TestSettingsWindow::keysOnTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saves");
+    const std::pair<const char *, int> keys[]
+        = { { "Return", Qt::Key_Return }, { "Enter", Qt::Key_Enter }, { "Space", Qt::Key_Space } };
+    for (const auto &[keyName, key] : keys) {
+        QTest::addRow("%s on accept", keyName) << u"cmdSave"_s << key << true << true;
+        QTest::addRow("%s on discard", keyName) << u"cmdCancel"_s << key << true << false;
+    }
+    QTest::newRow("Return in the nick") << u"txtNick"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Enter in the city") << u"txtOrt"_s << int(Qt::Key_Enter) << false << false;
+    QTest::newRow("Return in the size box") << u"cboFontSize"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Return on the check box") << u"chkAllowSeeMode"_s << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Return in the font list") << u"lstSchriftartenliste"_s << int(Qt::Key_Return) << false << false;
+}
+
+void TestSettingsWindow::keysOnTheFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    QFETCH(bool, saves);
+    const QString storedCity = mdlGlobal.SeeModeOrt;
+    QPointer<FrmSettings> window = shownSettingsWindow();
+    window->txtOrt->setText(u"Bonn"_s);
+    auto *focused = window->findChild<QWidget *>(control);
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(focused->hasFocus());
+
+    const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window.isNull(), closes);
+    QCOMPARE(QFile::exists(preferences::filePath()), saves);
+    QCOMPARE(mdlGlobal.SeeModeOrt, saves ? u"Bonn"_s : storedCity);
+}
+
+void TestSettingsWindow::swatchClickChangesOnlyTheColour_data()
+{
+    QTest::addColumn<QString>("swatch");
+    for (const char *name :
+        { "colorRed", "colorBlue", "colorGreen", "colorYellow", "colorWhite", "colorCyan", "Rectangle2", "Rectangle1" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A size typed but not yet checked stays as typed, with the focus in its box:
+// the click neither takes the focus nor makes the box check its text.
+void TestSettingsWindow::swatchClickChangesOnlyTheColour()
+{
+    QFETCH(QString, swatch);
+    mdlGlobal.Schriftfarbe = platform::Variant(qint32(0x000000));
+    FrmSettings *window = shownSettingsWindow();
+    window->chkAllowSeeMode->setChecked(true);
+    window->txtNick->setText(u"Anna"_s);
+    window->txtOrt->setText(u"Bonn"_s);
+    window->txtAIM->setText(u"anna"_s);
+    window->lstSchriftartenliste->setCurrentRow(1);
+    window->cboFontSize->setFocus();
+    QTRY_VERIFY(window->cboFontSize->hasFocus());
+    window->cboFontSize->lineEdit()->clear();
+    QTest::keyClicks(window->cboFontSize, u"99"_s);
+    const auto fields = [window] {
+        return QStringList { window->cboFontSize->currentText(), window->txtNick->text(), window->txtOrt->text(),
+            window->txtLand->text(), window->txtAIM->text(), window->chkAllowSeeMode->isChecked() ? u"on"_s : u"off"_s,
+            window->cboSprache->currentText(), window->lblSchriftbeispiel->text(),
+            QString::number(window->lstSchriftartenliste->currentRow()) };
+    };
+    const QStringList before = fields();
+
+    auto *rectangle = window->findChild<platform::Rectangle *>(swatch);
+    QTest::mouseClick(rectangle, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(sampleColour(window), platform::Color(rectangle->fillColor().rgb() & 0xFFFFFF));
+    QCOMPARE(fields(), before);
+    QVERIFY(window->cboFontSize->hasFocus());
+    QVERIFY(window->isVisible());
+    QCOMPARE(mdlGlobal.Schriftfarbe, platform::Variant(qint32(0x000000)));
+}
+
+void TestSettingsWindow::sizeStepsByArrowKeys_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("afterOne");
+    QTest::addColumn<QString>("afterTwo");
+    const int up = Qt::Key_Up, down = Qt::Key_Down;
+    QTest::newRow("Down from a size between two") << u"55"_s << down << u"50"_s << u"40"_s;
+    QTest::newRow("Up from a size between two") << u"55"_s << up << u"60"_s << u"70"_s;
+    QTest::newRow("Down from a listed size") << u"50"_s << down << u"40"_s << u"30"_s;
+    QTest::newRow("Up from a listed size") << u"50"_s << up << u"60"_s << u"70"_s;
+    QTest::newRow("Down from a fraction") << u"12.5"_s << down << u"10"_s << u"10"_s;
+    QTest::newRow("Page down") << u"55"_s << int(Qt::Key_PageDown) << u"50"_s << u"40"_s;
+    QTest::newRow("Page up") << u"55"_s << int(Qt::Key_PageUp) << u"60"_s << u"70"_s;
+    QTest::newRow("Down from blanks around a number") << u" 30 "_s << down << u"20"_s << u"10"_s;
+    QTest::newRow("Down from below the smallest") << u"5"_s << down << u"5"_s << u"5"_s;
+    QTest::newRow("Up from below the smallest") << u"5"_s << up << u"10"_s << u"20"_s;
+    QTest::newRow("Up from the largest") << u"70"_s << up << u"70"_s << u"70"_s;
+    QTest::newRow("Down from above the largest") << u"99"_s << down << u"70"_s << u"60"_s;
+}
+
+// The size box steps from the size it shows, whichever entry was chosen last
+// (here the third).
+void TestSettingsWindow::sizeStepsByArrowKeys()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, key);
+    QFETCH(QString, afterOne);
+    QFETCH(QString, afterTwo);
+    FrmSettings *window = shownSettingsWindow();
+    window->cboFontSize->setCurrentIndex(2);
+    window->cboFontSize->setEditText(shown);
+    window->cboFontSize->setFocus();
+    QTRY_VERIFY(window->cboFontSize->hasFocus());
+    QTest::keyClick(window->cboFontSize, Qt::Key(key));
+    QCOMPARE(window->cboFontSize->currentText(), afterOne);
+    QTest::keyClick(window->cboFontSize, Qt::Key(key));
+    QCOMPARE(window->cboFontSize->currentText(), afterTwo);
 }
 
 void TestSettingsWindow::acceptOnAFullDiskKeepsTheFileAndSaysSo()

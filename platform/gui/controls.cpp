@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace platform {
 
@@ -19,8 +20,8 @@ namespace {
 
 const char autoDeactivateProperty[] = "autoDeactivate";
 
-// A rectangle that takes the focus is a button to a screen reader, pressed as
-// the keys press it.
+// A rectangle that takes the focus is a radio button to a screen reader,
+// pressed as the keys press it.
 class AccessibleRectangle : public QAccessibleWidget
 {
 public:
@@ -28,7 +29,15 @@ public:
         : QAccessibleWidget(shape)
     { }
 
-    QAccessible::Role role() const override { return choosable() ? QAccessible::Button : QAccessible::Client; }
+    QAccessible::Role role() const override { return choosable() ? QAccessible::RadioButton : QAccessible::Client; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = choosable();
+        state.checked = choosable() && shape()->isChecked();
+        return state;
+    }
 
     QStringList actionNames() const override
     {
@@ -223,7 +232,17 @@ bool MoviePlayer::event(QEvent *event)
         if (isVisible())
             useCanvasOnX11();
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // Qt paints a widget that paints on screen (an update() of the player:
+    // a new movie, a new palette) through an update request of its own, but
+    // counts it as the window's, and then asks for no other until the
+    // window's next one has come: a part of the window uncovered meanwhile,
+    // as by the busy indicator hiding, stayed as it was drawn last until the
+    // window was exposed again. Asking for the window's own leaves nothing
+    // stale.
+    if (event->type() == QEvent::UpdateRequest && m_canvas)
+        QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    return handled;
 }
 
 void MoviePlayer::changeEvent(QEvent *event)
@@ -267,7 +286,10 @@ void MoviePlayer::showChange(const QRect &rect)
         repaint(rect);
         return;
     }
-    if (!isVisible() || !m_movie)
+    // Hidden or minimised, the canvas draws nothing, as Qt paints nothing
+    // then; the exposure that shows the window again paints the frame shown.
+    const QWindow *topLevel = window()->windowHandle();
+    if (!isVisible() || !m_movie || !topLevel || !topLevel->isExposed())
         return;
     m_ready.resize(m_movie->frameCount());
     // A step to a frame changes the same part every time round (a rewind
@@ -369,6 +391,17 @@ void Rectangle::setBorderWidth(int pixels)
 {
     m_borderWidth = qMax(0, pixels);
     update();
+}
+
+void Rectangle::setChecked(bool checked)
+{
+    if (m_checked == checked)
+        return;
+    m_checked = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Rectangle::paintEvent(QPaintEvent *)

@@ -134,9 +134,11 @@ private:
 };
 
 // A filled rectangle with a black border of a given width; reports mouse
-// presses in its own coordinates. Given a focus policy, it is a button for the
-// keyboard and screen readers: it draws a ring while it has the focus and
-// reports Space, Return and Enter, and a screen reader's press, as Chosen.
+// presses in its own coordinates. Given a focus policy, it is one of a set of
+// choices for the keyboard and screen readers, a radio button: it draws a ring
+// while it has the focus, reports Space, Return and Enter, and a screen
+// reader's press, as Chosen, and tells screen readers whether it is the
+// choice made (setChecked; it looks the same either way).
 class Rectangle : public QWidget
 {
     Q_OBJECT
@@ -147,6 +149,8 @@ public:
     QColor fillColor() const { return m_fill; }
     void setBorderWidth(int pixels);
     int borderWidth() const { return m_borderWidth; }
+    void setChecked(bool checked);
+    bool isChecked() const { return m_checked; }
 
 signals:
     void MouseDown(int x, int y);
@@ -160,6 +164,7 @@ protected:
 private:
     QColor m_fill = Qt::white;
     int m_borderWidth = 1;
+    bool m_checked = false;
 };
 
 // A timer with the modes 0 (off), 1 (single: fires once one period after the

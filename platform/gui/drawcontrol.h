@@ -9,6 +9,8 @@ namespace platform {
 
 // The push button of the settings window: a caption that can change at run
 // time, an icon type set through the exported entry point, and an Action event.
+// Space, Return and Enter press it while it has the focus; it is never the
+// window's default button, so Return in an edit field presses nothing.
 class DrawControl : public QPushButton
 {
     Q_OBJECT
@@ -20,6 +22,9 @@ public:
 
 signals:
     void Action();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_iconType = 0;
