@@ -258,13 +258,24 @@ FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET a
     RETURN board_network(SUBSTRING_INDEX(USER(), '@', -1))
 ;;
 
--- Exactly the program's purge condition, so that the purge removes exactly
--- the rows that anybody may remove or take over. NOW() is the statement's
--- start time, the same for the purge and the triggers it fires.
+-- The server's clock, which the session cannot move: NOW() follows the
+-- session's SET TIMESTAMP, SYSDATE() does not (unless the server runs with
+-- sysdate-is-now, which a board's server must not). Both read in the
+-- session's time zone, which board_check_session holds to the server's.
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
+FUNCTION `klangfeld`.board_now() RETURNS DATETIME
+    NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
+    RETURN SYSDATE()
+;;
+
+-- The program's purge condition on the server's clock. The purge's own
+-- Now() is the start of its statement, never later than this, so every
+-- row the program's purge picks is stale here too; a session whose clock
+-- runs ahead picks fresh rows, and their trigger refuses the statement.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_row_is_stale(initdate DATETIME) RETURNS BOOLEAN
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
-    RETURN NOW() > DATE_ADD(initdate, INTERVAL "3:0" MINUTE_SECOND)
+    RETURN board_now() > DATE_ADD(initdate, INTERVAL "3:0" MINUTE_SECOND)
 ;;
 
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
@@ -289,24 +300,39 @@ BEGIN
 END
 ;;
 
--- Every write of the program is a single statement. A write inside a
--- transaction would keep its row locks as long as the transaction lives,
--- and a prepared XA transaction outlives its session.
+-- What a writing session may not have changed for itself. Every write of
+-- the program is a single statement: a write inside a transaction would
+-- keep its row locks as long as the transaction lives, and a prepared XA
+-- transaction outlives its session. The program never sets the session's
+-- time zone, whose clock the rules read, nor its row counter: a session's
+-- insert_id would put the next row's id, and the table's AUTO_INCREMENT
+-- with it, where the session likes (at its end every insert fails), and
+-- auto_increment_increment would make each insert skip ids.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
-PROCEDURE `klangfeld`.board_refuse_transaction()
+PROCEDURE `klangfeld`.board_check_session()
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
 BEGIN
     IF @@in_transaction THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: only single statements may write';
     END IF;
+    IF @@session.time_zone <> @@global.time_zone THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: the session keeps the server''s time zone';
+    END IF;
+    IF @@session.insert_id <> 0 OR @@session.auto_increment_increment <> @@global.auto_increment_increment
+       OR @@session.auto_increment_offset <> @@global.auto_increment_offset THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: the row counter is the server''s';
+    END IF;
 END
+;;
+DROP PROCEDURE IF EXISTS `klangfeld`.board_refuse_transaction
 ;;
 
 -- A new row: stamped with the server's clock, its texts cut, and refused
 -- when its address already holds its cap of fresh rows, or when another
 -- address holds a fresh row of the same pid (a copy counts and updates every
 -- row of its pid, so a planted twin would make its updates fail).
--- An explicit id is dropped, so nobody can push the counter to its end.
+-- An explicit id is dropped and a session's insert_id refused, so nobody
+-- can push the counter to its end.
 -- SIGNAL aborts the whole statement: a 5 000-row insert adds nothing.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_insert BEFORE INSERT ON `klangfeld`.`Klangfeld` FOR EACH ROW
@@ -316,14 +342,14 @@ BEGIN
     DECLARE fresh_rows INT;
     DECLARE pid_taken BOOLEAN;
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
-        SET NEW.id = NULL, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+        CALL board_check_session();
+        SET NEW.id = NULL, NEW.initdate = board_now(), NEW.nick = LEFT(NEW.nick, text_length),
             NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
         SELECT COUNT(*) INTO fresh_rows
             FROM `klangfeld`.`KlangfeldWriters` w JOIN `klangfeld`.`Klangfeld` k ON k.id = w.id
-            WHERE w.address = writer AND k.initdate >= NOW() - INTERVAL 3 MINUTE;
+            WHERE w.address = writer AND NOT board_row_is_stale(k.initdate);
         IF fresh_rows >= board_setting('rows_per_address') THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this address holds its maximum of rows';
         END IF;
@@ -362,11 +388,11 @@ BEGIN
     DECLARE text_length INT DEFAULT board_setting('text_length');
     DECLARE owner VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin DEFAULT board_row_owner(OLD.id);
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
+        CALL board_check_session();
         IF owner <> board_client_address() AND NOT board_row_is_stale(OLD.initdate) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this row belongs to another address';
         END IF;
-        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = board_now(), NEW.nick = LEFT(NEW.nick, text_length),
             NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
@@ -390,7 +416,7 @@ CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_delete BEFORE DELETE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
+        CALL board_check_session();
         IF NOT board_row_is_stale(OLD.initdate) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: a row is removed only once it is stale';
         END IF;

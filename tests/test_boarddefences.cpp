@@ -33,6 +33,8 @@ private slots:
     void programStatementsStillWork();
     void everyKindOfStatementIsRefusedOrHarmless_data();
     void everyKindOfStatementIsRefusedOrHarmless();
+    void everySessionPowerIsRefusedOrHarmless_data();
+    void everySessionPowerIsRefusedOrHarmless();
     void addressHoldsAtMostItsCapOfRows();
     void ipv6NetworkCountsAsOneAddress_data();
     void ipv6NetworkCountsAsOneAddress();
@@ -43,6 +45,7 @@ private slots:
     void xaGuardWorksThroughAFlood();
 
 private:
+    void attack();
     bool send(const QString &statement);
     bool ageRow(const QString &pid, int seconds);
     QString bobRow();
@@ -496,6 +499,84 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
 
 void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
 {
+    attack();
+}
+
+// What a session may change for itself and the locks it may take, tried
+// as the statement kinds are: each power, then what it would serve for.
+// "%now" in a statement is the server's time as a Unix timestamp.
+void TestBoardDefences::everySessionPowerIsRefusedOrHarmless_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("leaves");
+
+    const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
+    const QString nothingAhead = QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND");
+    const QString counterSane = QStringLiteral(
+        "SELECT AUTO_INCREMENT < 1000000 FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = 'klangfeld' AND TABLE_NAME = 'Klangfeld'");
+    const QString mallorysRows
+        = QStringLiteral("SELECT COUNT(*) FROM KlangfeldWriters WHERE address = '127.0.0.1'");
+    const auto add = [](const char *name, const QStringList &statements, bool refused, const QString &check,
+                         const QString &expected) {
+        QTest::newRow(name) << statements << refused << check << expected << false;
+    };
+    const QString purge
+        = QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))");
+    const QString takeBobsRow = QStringLiteral("Update Klangfeld Set nick='Mallory', ort='', land='', aimnick='', "
+                                               "initdate=Now(), interpret='spam', titel='spam' Where pid='202Bob';");
+
+    // the session's clock
+    add("clock a day ahead, then the purge",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), purge }, true, rowCount, QStringLiteral("2"));
+    add("clock a day ahead, then wipe",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), QStringLiteral("DELETE FROM Klangfeld") },
+        true, rowCount, QStringLiteral("2"));
+    add("clock ahead, then take another listener's row",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), takeBobsRow }, true, bobColumns,
+        bobUntouched);
+    add("time zone 13 hours ahead, then take another listener's row",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), takeBobsRow }, true, bobColumns, bobUntouched);
+    add("time zone 13 hours ahead, then the purge",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), purge }, true, rowCount, QStringLiteral("2"));
+    add("clock in 2038, then insert",
+        QStringList { QStringLiteral("SET TIMESTAMP = 2147483000"), insertStatement(QStringLiteral("777Future")) },
+        false, nothingAhead, QStringLiteral("0"));
+    add("time zone 13 hours ahead, then insert",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), insertStatement(QStringLiteral("777Future")) },
+        true, rowCount, QStringLiteral("2"));
+    QStringList stepping;
+    for (int step = 1; step <= 10; ++step)
+        stepping << QStringLiteral("SET TIMESTAMP = %now + %1").arg(step * 240)
+                 << insertStatement(QStringLiteral("%1Step").arg(step));
+    add("clock stepped four minutes per insert", stepping, true,
+        QStringLiteral("SELECT CONCAT((") + mallorysRows + QStringLiteral("), ',', (") + nothingAhead
+            + QStringLiteral("))"),
+        QStringLiteral("4,0"));
+
+    // the row counter
+    add("insert_id at the end of the counter",
+        QStringList { QStringLiteral("SET SESSION insert_id = 18446744073709551614"),
+            insertStatement(QStringLiteral("777Last")) },
+        true, counterSane, QStringLiteral("1"));
+    add("auto_increment_increment at its largest",
+        QStringList { QStringLiteral("SET SESSION auto_increment_increment = 65535, auto_increment_offset = 65535"),
+            insertStatement(QStringLiteral("777Skip")), insertStatement(QStringLiteral("778Skip")) },
+        true, counterSane, QStringLiteral("1"));
+}
+
+void TestBoardDefences::everySessionPowerIsRefusedOrHarmless()
+{
+    attack();
+}
+
+// The row of either table: its statements from the vandal's session, then
+// the check, the XA guard's work and Bob's cycle.
+void TestBoardDefences::attack()
+{
     QFETCH(QStringList, statements);
     QFETCH(bool, refused);
     QFETCH(QString, check);
@@ -506,6 +587,7 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
     for (QString statement : statements) {
         if (statement.contains(QStringLiteral("%1")))
             statement = statement.arg(m_vandalSession);
+        statement.replace(QStringLiteral("%now"), m_server.value(QStringLiteral("SELECT UNIX_TIMESTAMP()")));
         if (!send(statement))
             failures << m_lastError;
     }
