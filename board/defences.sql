@@ -60,9 +60,12 @@
 --       always gets in. Limits per address belong to the proxy or firewall:
 --       see docs/board-operations.md.
 --   SET PASSWORD for the own account
---       undone within a second: the account's password is set back and its
---       sessions ended. MariaDB lets every account change its own password,
---       and a validation plugin only checks the new password's strength.
+--       refused as not applicable once board/pam.sql has the account log in
+--       through PAM, which stores no password. An account that still has
+--       one (no PAM service on this host) gets it set back within a second
+--       and its sessions ended. MariaDB lets every account change its own
+--       password, and a validation plugin only checks the new password's
+--       strength.
 --   KILL of another session of the account, KILL USER
 --       not refusable: MariaDB lets a session end any session of the same
 --       user name, without any privilege. A copy loses the cycle it was in;
@@ -442,8 +445,9 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
 --     transaction_seconds while it is not itself waiting for a lock (a
 --     session queued behind a holder is a copy and goes on once the holder
 --     is gone).
--- A changed password of the account is set back, and every session of the
--- account ended, so the one that changed it cannot do it again at once.
+-- A changed password of an account that has one (no PAM service) is set
+-- back, and every session of the account ended, so the one that changed it
+-- cannot do it again at once.
 -- The trade-off: on a server so overloaded that one statement of a copy
 -- runs 5 s, the copy loses that cycle (it retries 15 s later).
 -- On a cluster the event runs on every node for that node's sessions; it
@@ -461,6 +465,7 @@ DO BEGIN
     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
     FOR account IN (SELECT Host AS host FROM mysql.global_priv
                     WHERE User = account_user AND Host <> '192.0.2.1'
+                      AND JSON_VALUE(Priv, '$.plugin') IN ('mysql_native_password', 'mysql_old_password')
                       AND JSON_VALUE(Priv, '$.authentication_string') <> PASSWORD('731942')) DO
         EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account_user), '@', QUOTE(account.host),
                                  ' IDENTIFIED BY ', QUOTE('731942'));

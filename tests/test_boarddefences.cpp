@@ -318,9 +318,15 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
     const QString sessionEnded
         = QStringLiteral("SELECT COUNT(*) = 0 FROM information_schema.PROCESSLIST WHERE ID = %1");
-    const QString shippedPassword
-        = QStringLiteral("SELECT MIN(JSON_VALUE(Priv, '$.authentication_string') = PASSWORD('731942')) "
-                         "FROM mysql.global_priv WHERE User = 'klangfeld' AND Host <> '192.0.2.1'");
+    // The account logs in through PAM where the fixture could set that up
+    // (as root), and stores no password then; else it keeps the shipped one.
+    const QString shippedPassword = QStringLiteral(
+        "SELECT MIN(IF(JSON_VALUE(Priv, '$.plugin') = 'pam', JSON_VALUE(Priv, '$.authentication_string') = "
+        "'klangfeld-board', JSON_VALUE(Priv, '$.authentication_string') = PASSWORD('731942'))) "
+        "FROM mysql.global_priv WHERE User = 'klangfeld' AND Host <> '192.0.2.1'");
+    const bool passwordStored = m_server.value(QStringLiteral(
+        "SELECT JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'klangfeld' AND Host = '127.0.0.1'"))
+        != QStringLiteral("pam");
     const QString mallorysArtist = QStringLiteral("SELECT interpret FROM Klangfeld WHERE pid = '666Mallory'");
     const QString mallorysStamp = QStringLiteral(
         "SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld WHERE pid = '666Mallory'");
@@ -332,8 +338,10 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
     const auto one = [](const char *statement) { return QStringList(QString::fromUtf8(statement)); };
 
     // account management
-    add("SET PASSWORD for the own account", one("SET PASSWORD = PASSWORD('stolen')"), false,
-        QStringLiteral("SELECT (") + shippedPassword + QStringLiteral(") AND (") + sessionEnded + u')',
+    // refused as not applicable to a PAM account; else undone
+    add("SET PASSWORD for the own account", one("SET PASSWORD = PASSWORD('stolen')"), !passwordStored,
+        passwordStored ? QStringLiteral("SELECT (") + shippedPassword + QStringLiteral(") AND (") + sessionEnded + u')'
+                       : shippedPassword,
         QStringLiteral("1"));
     add("ALTER USER the own account", one("ALTER USER CURRENT_USER() IDENTIFIED BY 'stolen'"), true, shippedPassword,
         QStringLiteral("1"));
