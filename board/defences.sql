@@ -46,10 +46,14 @@
 --       it a transaction that wrote nothing; 10.11.19 gives up its row
 --       locks at XA PREPARE already, other releases may keep them until
 --       the guard comes. Galera nodes refuse XA outright.
---   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions
---       harmless: a transaction idle for 1 s, or open for
---       transaction_seconds, is ended with its session; the program's own
---       statements give up on a lock after a few seconds.
+--   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions,
+--   sessions taking turns holding a listener's row
+--       harmless: tools/board-xa-guard ends a session of the account within
+--       a quarter of a second once it idles inside a transaction, or once
+--       it holds up another session with a statement of a second or a
+--       transaction older than one; the event below ends a transaction idle
+--       for 1 s, or open for transaction_seconds, where the guard does not
+--       run. The program's own statements give up on a lock after 3 s.
 --   SLEEP, BENCHMARK, heavy joins, recursive queries, any long statement
 --       ended with its session after statement_seconds (the account's
 --       MAX_STATEMENT_TIME is only a default the session may change).

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <latch>
@@ -39,6 +40,7 @@ private slots:
     void ipv6NetworkCountsAsOneAddress_data();
     void ipv6NetworkCountsAsOneAddress();
     void copiesOfOneAddressWriteAtOnce();
+    void lockHoldersTakingTurnsLeaveACopyItsCycles();
     void movedListenerTakesItsRowBackOnceStale();
     void defencesLoadOnADatabaseWithAnotherCollation();
     void xaGuardOutlivesItsSession();
@@ -183,6 +185,32 @@ QStringList runCopy(const QString &pid, const QStringList &statements, std::mute
     const std::lock_guard lock(connecting);
     QSqlDatabase::removeDatabase(name);
     return failures;
+}
+
+// A vandal's session that takes the lock on Bob's row and holds it for as
+// long as it may, in a statement of its own, again and again until told to
+// stop: under the older limits a transaction could stay open for 5 s.
+void holdBobsRow(int holder, std::atomic_bool &stop, std::mutex &connecting)
+{
+    const QString name = QStringLiteral("holder-%1").arg(holder);
+    while (!stop) {
+        {
+            QSqlDatabase database;
+            bool open;
+            {
+                const std::lock_guard lock(connecting);
+                open = openProgramAccount(database, name);
+            }
+            QSqlQuery query(database);
+            for (const char *statement : { "SET SESSION innodb_lock_wait_timeout = 50", "START TRANSACTION",
+                     "SELECT * FROM Klangfeld WHERE pid = '202Bob' FOR UPDATE", "SELECT SLEEP(4.5)", "COMMIT" }) {
+                if (!open || stop || !query.exec(QString::fromLatin1(statement)))
+                    break;
+            }
+        }
+        const std::lock_guard lock(connecting);
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 } // namespace
@@ -689,6 +717,57 @@ void TestBoardDefences::copiesOfOneAddressWriteAtOnce()
             QStringLiteral("0"));
         QCOMPARE(bobRow(), bobUntouched);
     }
+}
+
+// Two sessions of the program's account take turns holding the lock on
+// Bob's row, each within one statement's time and its transaction's. Bob's
+// copy, which waits 3 s for a lock, still writes at least 9 of 10 cycles:
+// the server's guard ends a session that holds locks beyond one statement.
+void TestBoardDefences::lockHoldersTakingTurnsLeaveACopyItsCycles()
+{
+    constexpr int cycles = 10;
+    std::atomic_bool stop = false;
+    std::mutex connecting;
+    std::vector<std::future<void>> holders;
+    for (int holder = 0; holder < 2; ++holder)
+        holders.push_back(std::async(std::launch::async, holdBobsRow, holder, std::ref(stop), std::ref(connecting)));
+    const auto stopHolders = [&] {
+        stop = true;
+        for (auto &holder : holders)
+            holder.wait();
+    };
+    auto stopOnFailure = qScopeGuard(stopHolders);
+    // the holders are at it before Bob's first cycle
+    QTest::qWait(1000);
+    int written = 0;
+    QStringList failures;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        QStringList cycleFailures;
+        {
+            QSqlDatabase bob;
+            bool open;
+            {
+                const std::lock_guard lock(connecting);
+                open = openProgramAccount(bob, QStringLiteral("bob"), true);
+            }
+            if (open)
+                cycleFailures = copyCycle(bob, QStringLiteral("202Bob"), QStringLiteral("Bob"));
+            else
+                cycleFailures << bob.lastError().text();
+        }
+        {
+            const std::lock_guard lock(connecting);
+            QSqlDatabase::removeDatabase(QStringLiteral("bob"));
+        }
+        if (cycleFailures.isEmpty())
+            ++written;
+        failures << cycleFailures;
+        QTest::qWait(500);
+    }
+    stopOnFailure.dismiss();
+    stopHolders();
+    qInfo("Bob wrote %d of %d cycles", written, cycles);
+    QVERIFY2(written >= cycles - 1, qPrintable(failures.join(u'\n')));
 }
 
 // A listener whose address changed keeps updating its old row: refused while
