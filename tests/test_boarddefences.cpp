@@ -3,6 +3,7 @@
 
 #include "support/boardserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -44,6 +45,7 @@ private slots:
     void movedListenerTakesItsRowBackOnceStale();
     void defencesLoadOnADatabaseWithAnotherCollation();
     void xaGuardOutlivesItsSession();
+    void xaGuardIsStartedAgainWhenKilled();
     void xaGuardWorksThroughAFlood();
 
 private:
@@ -848,6 +850,33 @@ void TestBoardDefences::xaGuardOutlivesItsSession()
     QTRY_VERIFY_WITH_TIMEOUT(!m_server.value(guardSessions).isEmpty(), 5000);
     for (const QString &id : m_server.value(guardSessions).split(u','))
         QVERIFY2(m_server.exec(QStringLiteral("KILL ") + id), qPrintable(m_server.lastError()));
+    for (const char *statement :
+        { "XA START 'held'", "SELECT * FROM Klangfeld FOR UPDATE", "XA END 'held'", "XA PREPARE 'held'" })
+        QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));
+    m_vandal.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 10000);
+}
+
+// The guard runs under a supervisor in the process group of the pid file:
+// killed, it is started again and rolls back what a vandal left prepared.
+void TestBoardDefences::xaGuardIsStartedAgainWhenKilled()
+{
+    QFile pidFile(BoardServer::folder() + QStringLiteral("/xa-guard.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray supervisor = pidFile.readAll().trimmed();
+    pid_t guard = 0;
+    for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // after the command's name: state, parent, process group
+        const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+        if (fields.value(3) == supervisor && command.readAll().contains(QByteArrayLiteral("board-xa-guard\0run")))
+            guard = process.toInt();
+    }
+    QVERIFY2(guard > 0, "no guard under the supervisor");
+    QCOMPARE(::kill(guard, SIGKILL), 0);
     for (const char *statement :
         { "XA START 'held'", "SELECT * FROM Klangfeld FOR UPDATE", "XA END 'held'", "XA PREPARE 'held'" })
         QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));
