@@ -37,6 +37,7 @@ private slots:
     void everyKindOfStatementIsRefusedOrHarmless();
     void everySessionPowerIsRefusedOrHarmless_data();
     void everySessionPowerIsRefusedOrHarmless();
+    void everySessionVariableLeavesTheBoardWhole();
     void addressHoldsAtMostItsCapOfRows();
     void ipv6NetworkCountsAsOneAddress_data();
     void ipv6NetworkCountsAsOneAddress();
@@ -595,6 +596,16 @@ void TestBoardDefences::everySessionPowerIsRefusedOrHarmless_data()
             + QStringLiteral("))"),
         QStringLiteral("4,0"));
 
+    // the session's memory
+    add("a temporary table of gigabytes",
+        QStringList { QStringLiteral("SET SESSION max_session_mem_used = 18446744073709551615, "
+                                     "tmp_table_size = 18446744073709551615, "
+                                     "max_heap_table_size = 18446744073709551615, "
+                                     "max_recursive_iterations = 4294967295"),
+            QStringLiteral("WITH RECURSIVE r (n, s) AS (SELECT 1, REPEAT('x', 2000) UNION ALL "
+                           "SELECT n + 1, s FROM r WHERE n < 3000000) SELECT COUNT(*) FROM r") },
+        true, rowCount, QStringLiteral("2"));
+
     // the row counter
     add("insert_id at the end of the counter",
         QStringList { QStringLiteral("SET SESSION insert_id = 18446744073709551614"),
@@ -609,6 +620,77 @@ void TestBoardDefences::everySessionPowerIsRefusedOrHarmless_data()
 void TestBoardDefences::everySessionPowerIsRefusedOrHarmless()
 {
     attack();
+}
+
+// Every variable of the server that the program's account may set for its
+// session, at each end of its range (a number's smallest and largest value,
+// a choice's first and last, a flag's both states, every member of a set
+// and none), each in a session of its own that then tries what the board's
+// rules guard against: a row of its own, Bob's row, a wipe and the purge.
+// Whatever it set, Bob's row stays his, no row is dated ahead of the
+// server, the row counter stays low and Bob's cycle goes through.
+void TestBoardDefences::everySessionVariableLeavesTheBoardWhole()
+{
+    const auto variables = m_server.rows(QStringLiteral(
+        "SELECT VARIABLE_NAME, VARIABLE_TYPE, NUMERIC_MIN_VALUE, NUMERIC_MAX_VALUE, ENUM_VALUE_LIST "
+        "FROM information_schema.SYSTEM_VARIABLES WHERE VARIABLE_SCOPE = 'SESSION' AND READ_ONLY = 'NO' "
+        "ORDER BY VARIABLE_NAME"));
+    QVERIFY2(variables.size() > 100, qPrintable(m_server.lastError()));
+    const QStringList attacks { insertStatement(QStringLiteral("777Odd")),
+        QStringLiteral("Update Klangfeld Set nick='Mallory', ort='', land='', aimnick='', initdate=Now(), "
+                       "interpret='spam', titel='spam' Where pid='202Bob';"),
+        QStringLiteral("DELETE FROM Klangfeld"),
+        QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))") };
+    const QString invariants = QStringLiteral(
+        "SELECT CONCAT_WS(',', (SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND), "
+        "(SELECT COUNT(*) FROM Klangfeld WHERE pid NOT IN ('202Bob', '666Mallory', '777Odd')), "
+        "(SELECT AUTO_INCREMENT < 1000000 FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = 'klangfeld' AND TABLE_NAME = 'Klangfeld'), "
+        "(SELECT address FROM KlangfeldWriters JOIN Klangfeld USING (id) WHERE pid = '202Bob'))");
+    QStringList accepted;
+    for (const QStringList &variable : variables) {
+        const QString &name = variable[0];
+        const QString &type = variable[1];
+        QStringList values;
+        if (type == QStringLiteral("BOOLEAN")) {
+            values << QStringLiteral("ON") << QStringLiteral("OFF");
+        } else if (type == QStringLiteral("ENUM")) {
+            const QStringList choices = variable[4].split(u',');
+            values << choices.first() << choices.last();
+        } else if (type == QStringLiteral("SET") || type == QStringLiteral("FLAGSET")) {
+            values << variable[4] << QString();
+        } else if (!variable[2].isEmpty()) {
+            values << variable[2] << variable[3];
+        } else if (name == QStringLiteral("time_zone")) {
+            values << QStringLiteral("+13:00") << QStringLiteral("-12:00");
+        } else {
+            values << QString();
+        }
+        for (const QString &value : values) {
+            const QString set = QStringLiteral("SET SESSION %1 = '%2'").arg(name, value);
+            const QString numericSet = QStringLiteral("SET SESSION %1 = %2").arg(name, value);
+            QSqlDatabase odd;
+            QVERIFY2(openProgramAccount(odd, QStringLiteral("odd")), qPrintable(odd.lastError().text()));
+            {
+                QSqlQuery query(odd);
+                const bool isSet = query.exec(variable[2].isEmpty() ? set : numericSet);
+                if (isSet)
+                    accepted << name + u'=' + value;
+                for (const QString &attack : attacks)
+                    query.exec(attack);
+            }
+            odd.close();
+            odd = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("odd"));
+            const QString after = name + u'=' + value + QStringLiteral(": ");
+            QCOMPARE(after + bobRow(), after + bobUntouched);
+            QCOMPARE(after + m_server.value(invariants), after + QStringLiteral("0,0,1,localhost"));
+            const QStringList failures = bobsCycle();
+            QVERIFY2(failures.isEmpty(), qPrintable(after + failures.join(u'\n')));
+            QVERIFY(m_server.exec(QStringLiteral("DELETE FROM Klangfeld WHERE pid = '777Odd'")));
+        }
+    }
+    qInfo("accepted for the session: %s", qPrintable(accepted.join(QStringLiteral(", "))));
 }
 
 // The row of either table: its statements from the vandal's session, then
