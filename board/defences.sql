@@ -82,6 +82,7 @@
 --       harmless: they change or show only the own session and the board
 --       (whose size the triggers bound), prepared statements run under
 --       the same rules, and the session's time limits above end them.
+--       Each power of a session has its row in the next table.
 --   account management (CREATE / ALTER / DROP / RENAME USER, GRANT,
 --   REVOKE, SET PASSWORD FOR another), DDL (CREATE / ALTER / DROP of
 --   tables, triggers, events, routines, views, temporary tables; TRUNCATE,
@@ -93,6 +94,66 @@
 --   statements larger than max_allowed_packet, connections without a
 --   handshake
 --       refused by the server's limits (tools/board-server sets them).
+--
+-- Every power a session of the program's account has over itself, and what
+-- becomes of it (every variable of information_schema.SYSTEM_VARIABLES it
+-- may set for its session is tried at both ends of its range by
+-- tests/test_boarddefences.cpp):
+--
+--   timestamp, time_zone (the session's clock)
+--       made harmless: the rules read the server's clock (SYSDATE(), which
+--       SET TIMESTAMP does not move), stamp every row with it and judge
+--       staleness by it; a write from a session in another time zone than
+--       the server's is refused.
+--   insert_id, auto_increment_increment, auto_increment_offset
+--       made harmless: a write from a session that set them is refused, so
+--       the row counter stays the server's.
+--   sql_mode, character sets and collations, lc_*, old_mode, default_*,
+--   div_precision_increment, explicit_defaults_for_timestamp, the
+--   optimizer's and InnoDB's statistics switches, last_insert_id,
+--   rand_seed*, and the rest of the list
+--       cannot affect the board: triggers and functions keep the sql_mode
+--       they were made with and name their collations; these change only
+--       how the session's own statements read and run.
+--   check_constraint_checks, foreign_key_checks, unique_checks
+--       cannot affect the board: it has no constraints or foreign keys,
+--       and its only unique key is the id the rules leave to the server.
+--   autocommit, completion_type, transaction isolation and read-only,
+--   idle_*transaction_timeout, innodb_snapshot_isolation
+--       made harmless: a write inside a transaction is refused, and
+--       tools/board-xa-guard and the event below end sessions that hold
+--       locks beyond one statement.
+--   max_statement_time, lock_wait_timeout, innodb_lock_wait_timeout,
+--   wait_timeout, interactive_timeout, net_*_timeout
+--       made harmless: the event below ends long statements and idle
+--       sessions whatever the session set.
+--   tmp_table_size, max_heap_table_size, sort_buffer_size,
+--   join_buffer_size, max_recursive_iterations and other sizes,
+--   max_session_mem_used
+--       bounded: the server caps a session's memory (max_session_mem_used,
+--       with maximum-max_session_mem_used so that no session raises it;
+--       tools/board-server and tools/board-cluster set both).
+--   skip_replication, wsrep_sync_wait, wsrep_osu_method and the other
+--   wsrep_ variables a session may set
+--       cannot affect the board: Galera ignores skip_replication, the
+--       account runs no DDL, and wsrep_on, sql_log_bin need SUPER.
+--   user variables, prepared statements
+--       own session only, bounded by its memory cap; prepared statements
+--       run under the same rules.
+--   temporary tables
+--       refused for want of CREATE TEMPORARY TABLES.
+--   the account's own password
+--       refused (board/pam.sql: the account stores none), or set back
+--       within a second where PAM is not set up.
+--   connection slots
+--       the account may hold 3/4 of max_connections, so the administrator
+--       gets in; one address can still take all of them: a share per
+--       address needs a proxy in front (docs/board-operations.md).
+--   row locks, GET_LOCK, HANDLER, metadata locks of own statements
+--       made harmless: row locks as above; user-level locks and HANDLER
+--       concern only the own session.
+--   KILL of the account's other sessions
+--       not refusable (above).
 --
 -- Who is who. The rules apply to the program's account only; an
 -- administrator's statements pass unchanged, so the operator can still clear
