@@ -147,8 +147,10 @@
 --       within a second where PAM is not set up.
 --   connection slots
 --       the account may hold 3/4 of max_connections, so the administrator
---       gets in; one address can still take all of them: a share per
---       address needs a proxy in front (docs/board-operations.md).
+--       gets in; each client address gets a share of 16 at once from the
+--       proxy in front (tools/board-cluster, tools/board-server --lan);
+--       without a proxy one address can take them all
+--       (docs/board-operations.md).
 --   row locks, GET_LOCK, HANDLER, metadata locks of own statements
 --       made harmless: row locks as above; user-level locks and HANDLER
 --       concern only the own session.
@@ -277,14 +279,18 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldWriters` (
 DELIMITER ;;
 
 -- Limits of every host entry of the program's account (the accounts with
--- rights on the board table): room for the administrator beside it, and a
--- default statement time a session may change (the event below enforces
--- it).
+-- rights on the board table): room for the administrator beside them, and
+-- a default statement time a session may change (the event below enforces
+-- it). The server counts connections per entry, so the entries share 3/4
+-- of its connections: with one entry each, 'localhost', '127.0.0.1' and
+-- '%' together could take them all.
 BEGIN NOT ATOMIC
+    DECLARE entries INT DEFAULT (SELECT COUNT(*) FROM mysql.tables_priv
+                                 WHERE Db = DATABASE() AND Table_name = 'Klangfeld');
     FOR account IN (SELECT User AS user, Host AS host FROM mysql.tables_priv
                     WHERE Db = DATABASE() AND Table_name = 'Klangfeld') DO
         EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account.user), '@', QUOTE(account.host),
-            ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4),
+            ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4 DIV entries),
             ' MAX_STATEMENT_TIME 5');
     END FOR;
 END

@@ -14,10 +14,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,6 +38,7 @@ private slots:
     void initTestCase();
     void proxySpreadsOverSyncedNodesOnly();
     void longProgramTransactionIsEnded();
+    void proxyGivesEachAddressAShare();
     void copiesKeepPublishingThroughANodeFailure();
     void fullOutageComesBackByIncrementalTransfers();
 
@@ -173,6 +178,35 @@ void TestCluster::longProgramTransactionIsEnded()
     QVERIFY(QSqlQuery(program).exec(QStringLiteral("START TRANSACTION")));
     QVERIFY(QSqlQuery(program).exec(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")));
     QTRY_VERIFY_WITH_TIMEOUT(!QSqlQuery(program).exec(QStringLiteral("SELECT 1")), 10000);
+    program.close();
+}
+
+// One address opens 200 connections to the proxy and keeps them: HAProxy
+// keeps at most its share of 16, and a copy from another address still
+// logs in and writes meanwhile.
+void TestCluster::proxyGivesEachAddressAShare()
+{
+    constexpr int flood = 200;
+    constexpr int share = 16;
+    const quint16 port = proxyAddress().section(u':', 1).toUShort();
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < flood; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        // another address of the loopback network
+        QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        sockets.push_back(std::move(socket));
+    }
+    // the refused ones are closed by the proxy at once
+    QTest::qWait(1500);
+    const auto open = std::count_if(sockets.begin(), sockets.end(),
+        [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    QVERIFY2(open <= share, qPrintable(QStringLiteral("%1 connections of one address stayed open").arg(open)));
+
+    QSqlDatabase program = programThroughProxy(QStringLiteral("other-address"));
+    QVERIFY2(program.open(), qPrintable(program.lastError().text()));
+    QVERIFY2(QSqlQuery(program).exec(QStringLiteral("Select Count(id) As Anz From Klangfeld;")),
+        qPrintable(program.lastError().text()));
     program.close();
 }
 
