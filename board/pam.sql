@@ -9,14 +9,14 @@
 -- lock every copy out. An account that logs in through PAM stores no
 -- password, and the server answers SET PASSWORD for it with error 1699
 -- ("not applicable"). The PAM service board/klangfeld-board.pam accepts
--- exactly the shipped password, so the program logs in as before (its
--- client library answers PAM's password question with the password it
--- was given; under TLS as before).
+-- exactly the account's name with the shipped password, so the program
+-- logs in as before (its client library answers PAM's password question
+-- with the password it was given; under TLS as before).
 --
 -- Install the service first, as root, then load this file after
 -- board/schema.sql and board/defences.sql:
 --
---     install -m 644 board/klangfeld-board.pam /etc/pam.d/klangfeld-board
+--     tools/board-pam klangfeld 731942
 --     mariadb -u root < board/pam.sql
 --
 -- Without the service every login of the program fails. A rerun of
