@@ -46,10 +46,14 @@
 --       it a transaction that wrote nothing; 10.11.19 gives up its row
 --       locks at XA PREPARE already, other releases may keep them until
 --       the guard comes. Galera nodes refuse XA outright.
---   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions
---       harmless: a transaction idle for 1 s, or open for
---       transaction_seconds, is ended with its session; the program's own
---       statements give up on a lock after a few seconds.
+--   locking reads (FOR UPDATE, LOCK IN SHARE MODE) and open transactions,
+--   sessions taking turns holding a listener's row
+--       harmless: tools/board-xa-guard ends a session of the account within
+--       a quarter of a second once it idles inside a transaction, or once
+--       it holds up another session with a statement of a second or a
+--       transaction older than one; the event below ends a transaction idle
+--       for 1 s, or open for transaction_seconds, where the guard does not
+--       run. The program's own statements give up on a lock after 3 s.
 --   SLEEP, BENCHMARK, heavy joins, recursive queries, any long statement
 --       ended with its session after statement_seconds (the account's
 --       MAX_STATEMENT_TIME is only a default the session may change).
@@ -60,9 +64,12 @@
 --       always gets in. Limits per address belong to the proxy or firewall:
 --       see docs/board-operations.md.
 --   SET PASSWORD for the own account
---       undone within a second: the account's password is set back and its
---       sessions ended. MariaDB lets every account change its own password,
---       and a validation plugin only checks the new password's strength.
+--       refused as not applicable once board/pam.sql has the account log in
+--       through PAM, which stores no password. An account that still has
+--       one (no PAM service on this host) gets it set back within a second
+--       and its sessions ended. MariaDB lets every account change its own
+--       password, and a validation plugin only checks the new password's
+--       strength.
 --   KILL of another session of the account, KILL USER
 --       not refusable: MariaDB lets a session end any session of the same
 --       user name, without any privilege. A copy loses the cycle it was in;
@@ -75,6 +82,7 @@
 --       harmless: they change or show only the own session and the board
 --       (whose size the triggers bound), prepared statements run under
 --       the same rules, and the session's time limits above end them.
+--       Each power of a session has its row in the next table.
 --   account management (CREATE / ALTER / DROP / RENAME USER, GRANT,
 --   REVOKE, SET PASSWORD FOR another), DDL (CREATE / ALTER / DROP of
 --   tables, triggers, events, routines, views, temporary tables; TRUNCATE,
@@ -86,6 +94,68 @@
 --   statements larger than max_allowed_packet, connections without a
 --   handshake
 --       refused by the server's limits (tools/board-server sets them).
+--
+-- Every power a session of the program's account has over itself, and what
+-- becomes of it (every variable of information_schema.SYSTEM_VARIABLES it
+-- may set for its session is tried at both ends of its range by
+-- tests/test_boarddefences.cpp):
+--
+--   timestamp, time_zone (the session's clock)
+--       made harmless: the rules read the server's clock (SYSDATE(), which
+--       SET TIMESTAMP does not move), stamp every row with it and judge
+--       staleness by it; a write from a session in another time zone than
+--       the server's is refused.
+--   insert_id, auto_increment_increment, auto_increment_offset
+--       made harmless: a write from a session that set them is refused, so
+--       the row counter stays the server's.
+--   sql_mode, character sets and collations, lc_*, old_mode, default_*,
+--   div_precision_increment, explicit_defaults_for_timestamp, the
+--   optimizer's and InnoDB's statistics switches, last_insert_id,
+--   rand_seed*, and the rest of the list
+--       cannot affect the board: triggers and functions keep the sql_mode
+--       they were made with and name their collations; these change only
+--       how the session's own statements read and run.
+--   check_constraint_checks, foreign_key_checks, unique_checks
+--       cannot affect the board: it has no constraints or foreign keys,
+--       and its only unique key is the id the rules leave to the server.
+--   autocommit, completion_type, transaction isolation and read-only,
+--   idle_*transaction_timeout, innodb_snapshot_isolation
+--       made harmless: a write inside a transaction is refused, and
+--       tools/board-xa-guard and the event below end sessions that hold
+--       locks beyond one statement.
+--   max_statement_time, lock_wait_timeout, innodb_lock_wait_timeout,
+--   wait_timeout, interactive_timeout, net_*_timeout
+--       made harmless: the event below ends long statements and idle
+--       sessions whatever the session set.
+--   tmp_table_size, max_heap_table_size, sort_buffer_size,
+--   join_buffer_size, max_recursive_iterations and other sizes,
+--   max_session_mem_used
+--       bounded: the server caps a session's memory (max_session_mem_used,
+--       with maximum-max_session_mem_used so that no session raises it;
+--       tools/board-server and tools/board-cluster set both).
+--   skip_replication, wsrep_sync_wait, wsrep_osu_method and the other
+--   wsrep_ variables a session may set
+--       cannot affect the board: Galera ignores skip_replication, the
+--       account runs no DDL, and wsrep_on, sql_log_bin need SUPER.
+--   user variables, prepared statements
+--       own session only, bounded by its memory cap; prepared statements
+--       run under the same rules.
+--   temporary tables
+--       refused for want of CREATE TEMPORARY TABLES.
+--   the account's own password
+--       refused (board/pam.sql: the account stores none), or set back
+--       within a second where PAM is not set up.
+--   connection slots
+--       the account may hold 3/4 of max_connections, so the administrator
+--       gets in; each client address gets a share of 16 at once from the
+--       proxy in front (tools/board-cluster, tools/board-server --lan);
+--       without a proxy one address can take them all
+--       (docs/board-operations.md).
+--   row locks, GET_LOCK, HANDLER, metadata locks of own statements
+--       made harmless: row locks as above; user-level locks and HANDLER
+--       concern only the own session.
+--   KILL of the account's other sessions
+--       not refusable (above).
 --
 -- Who is who. The rules apply to the program's account only; an
 -- administrator's statements pass unchanged, so the operator can still clear
@@ -209,14 +279,18 @@ CREATE TABLE IF NOT EXISTS `klangfeld`.`KlangfeldWriters` (
 DELIMITER ;;
 
 -- Limits of every host entry of the program's account (the accounts with
--- rights on the board table): room for the administrator beside it, and a
--- default statement time a session may change (the event below enforces
--- it).
+-- rights on the board table): room for the administrator beside them, and
+-- a default statement time a session may change (the event below enforces
+-- it). The server counts connections per entry, so the entries share 3/4
+-- of its connections: with one entry each, 'localhost', '127.0.0.1' and
+-- '%' together could take them all.
 BEGIN NOT ATOMIC
+    DECLARE entries INT DEFAULT (SELECT COUNT(*) FROM mysql.tables_priv
+                                 WHERE Db = DATABASE() AND Table_name = 'Klangfeld');
     FOR account IN (SELECT User AS user, Host AS host FROM mysql.tables_priv
                     WHERE Db = DATABASE() AND Table_name = 'Klangfeld') DO
         EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account.user), '@', QUOTE(account.host),
-            ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4),
+            ' WITH MAX_USER_CONNECTIONS ', GREATEST(1, @@GLOBAL.max_connections * 3 DIV 4 DIV entries),
             ' MAX_STATEMENT_TIME 5');
     END FOR;
 END
@@ -258,13 +332,24 @@ FUNCTION `klangfeld`.board_client_address() RETURNS VARCHAR(255) CHARACTER SET a
     RETURN board_network(SUBSTRING_INDEX(USER(), '@', -1))
 ;;
 
--- Exactly the program's purge condition, so that the purge removes exactly
--- the rows that anybody may remove or take over. NOW() is the statement's
--- start time, the same for the purge and the triggers it fires.
+-- The server's clock, which the session cannot move: NOW() follows the
+-- session's SET TIMESTAMP, SYSDATE() does not (unless the server runs with
+-- sysdate-is-now, which a board's server must not). Both read in the
+-- session's time zone, which board_check_session holds to the server's.
+CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
+FUNCTION `klangfeld`.board_now() RETURNS DATETIME
+    NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
+    RETURN SYSDATE()
+;;
+
+-- The program's purge condition on the server's clock. The purge's own
+-- Now() is the start of its statement, never later than this, so every
+-- row the program's purge picks is stale here too; a session whose clock
+-- runs ahead picks fresh rows, and their trigger refuses the statement.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 FUNCTION `klangfeld`.board_row_is_stale(initdate DATETIME) RETURNS BOOLEAN
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
-    RETURN NOW() > DATE_ADD(initdate, INTERVAL "3:0" MINUTE_SECOND)
+    RETURN board_now() > DATE_ADD(initdate, INTERVAL "3:0" MINUTE_SECOND)
 ;;
 
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
@@ -289,24 +374,39 @@ BEGIN
 END
 ;;
 
--- Every write of the program is a single statement. A write inside a
--- transaction would keep its row locks as long as the transaction lives,
--- and a prepared XA transaction outlives its session.
+-- What a writing session may not have changed for itself. Every write of
+-- the program is a single statement: a write inside a transaction would
+-- keep its row locks as long as the transaction lives, and a prepared XA
+-- transaction outlives its session. The program never sets the session's
+-- time zone, whose clock the rules read, nor its row counter: a session's
+-- insert_id would put the next row's id, and the table's AUTO_INCREMENT
+-- with it, where the session likes (at its end every insert fails), and
+-- auto_increment_increment would make each insert skip ids.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
-PROCEDURE `klangfeld`.board_refuse_transaction()
+PROCEDURE `klangfeld`.board_check_session()
     NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
 BEGIN
     IF @@in_transaction THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: only single statements may write';
     END IF;
+    IF @@session.time_zone <> @@global.time_zone THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: the session keeps the server''s time zone';
+    END IF;
+    IF @@session.insert_id <> 0 OR @@session.auto_increment_increment <> @@global.auto_increment_increment
+       OR @@session.auto_increment_offset <> @@global.auto_increment_offset THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: the row counter is the server''s';
+    END IF;
 END
+;;
+DROP PROCEDURE IF EXISTS `klangfeld`.board_refuse_transaction
 ;;
 
 -- A new row: stamped with the server's clock, its texts cut, and refused
 -- when its address already holds its cap of fresh rows, or when another
 -- address holds a fresh row of the same pid (a copy counts and updates every
 -- row of its pid, so a planted twin would make its updates fail).
--- An explicit id is dropped, so nobody can push the counter to its end.
+-- An explicit id is dropped and a session's insert_id refused, so nobody
+-- can push the counter to its end.
 -- SIGNAL aborts the whole statement: a 5 000-row insert adds nothing.
 CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_insert BEFORE INSERT ON `klangfeld`.`Klangfeld` FOR EACH ROW
@@ -316,14 +416,14 @@ BEGIN
     DECLARE fresh_rows INT;
     DECLARE pid_taken BOOLEAN;
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
-        SET NEW.id = NULL, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+        CALL board_check_session();
+        SET NEW.id = NULL, NEW.initdate = board_now(), NEW.nick = LEFT(NEW.nick, text_length),
             NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
         SELECT COUNT(*) INTO fresh_rows
             FROM `klangfeld`.`KlangfeldWriters` w JOIN `klangfeld`.`Klangfeld` k ON k.id = w.id
-            WHERE w.address = writer AND k.initdate >= NOW() - INTERVAL 3 MINUTE;
+            WHERE w.address = writer AND NOT board_row_is_stale(k.initdate);
         IF fresh_rows >= board_setting('rows_per_address') THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this address holds its maximum of rows';
         END IF;
@@ -362,11 +462,11 @@ BEGIN
     DECLARE text_length INT DEFAULT board_setting('text_length');
     DECLARE owner VARCHAR(255) CHARACTER SET ascii COLLATE ascii_bin DEFAULT board_row_owner(OLD.id);
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
+        CALL board_check_session();
         IF owner <> board_client_address() AND NOT board_row_is_stale(OLD.initdate) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: this row belongs to another address';
         END IF;
-        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = NOW(), NEW.nick = LEFT(NEW.nick, text_length),
+        SET NEW.id = OLD.id, NEW.pid = OLD.pid, NEW.initdate = board_now(), NEW.nick = LEFT(NEW.nick, text_length),
             NEW.ort = LEFT(NEW.ort, text_length),
             NEW.land = LEFT(NEW.land, text_length), NEW.aimnick = LEFT(NEW.aimnick, text_length),
             NEW.interpret = LEFT(NEW.interpret, text_length), NEW.titel = LEFT(NEW.titel, text_length);
@@ -390,7 +490,7 @@ CREATE OR REPLACE DEFINER = 'klangfeld'@'192.0.2.1'
 TRIGGER `klangfeld`.board_before_delete BEFORE DELETE ON `klangfeld`.`Klangfeld` FOR EACH ROW
 BEGIN
     IF board_client_is_program() THEN
-        CALL board_refuse_transaction();
+        CALL board_check_session();
         IF NOT board_row_is_stale(OLD.initdate) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'board: a row is removed only once it is stale';
         END IF;
@@ -416,8 +516,9 @@ TRIGGER `klangfeld`.board_after_delete AFTER DELETE ON `klangfeld`.`Klangfeld` F
 --     transaction_seconds while it is not itself waiting for a lock (a
 --     session queued behind a holder is a copy and goes on once the holder
 --     is gone).
--- A changed password of the account is set back, and every session of the
--- account ended, so the one that changed it cannot do it again at once.
+-- A changed password of an account that has one (no PAM service) is set
+-- back, and every session of the account ended, so the one that changed it
+-- cannot do it again at once.
 -- The trade-off: on a server so overloaded that one statement of a copy
 -- runs 5 s, the copy loses that cycle (it retries 15 s later).
 -- On a cluster the event runs on every node for that node's sessions; it
@@ -435,6 +536,7 @@ DO BEGIN
     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
     FOR account IN (SELECT Host AS host FROM mysql.global_priv
                     WHERE User = account_user AND Host <> '192.0.2.1'
+                      AND JSON_VALUE(Priv, '$.plugin') IN ('mysql_native_password', 'mysql_old_password')
                       AND JSON_VALUE(Priv, '$.authentication_string') <> PASSWORD('731942')) DO
         EXECUTE IMMEDIATE CONCAT('ALTER USER ', QUOTE(account_user), '@', QUOTE(account.host),
                                  ' IDENTIFIED BY ', QUOTE('731942'));

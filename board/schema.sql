@@ -34,7 +34,9 @@
 -- (tools/board-server does this for --account-host and --lan.)
 --
 -- Load board/defences.sql after this file: it defends the board against
--- holders of the password that ships with the program.
+-- holders of the password that ships with the program; then board/pam.sql,
+-- which lets the account log in through PAM with no password of its own
+-- that a session could change (this file gives it one again until then).
 --
 -- Needs MariaDB 10.2.2 or later (utf8mb4_nopad_bin, defaults on TEXT columns).
 

@@ -109,7 +109,7 @@ for script in 168 169 170; do
     [ -x "$usr/share/doc/klangfeld/examples/scripts/$script" ] || fail "no example player script $script"
 done
 # What an operator needs to set up a board.
-for file in schema.sql defences.sql board-operations.md; do
+for file in schema.sql defences.sql pam.sql klangfeld-board.pam board-operations.md; do
     [ -f "$usr/share/doc/klangfeld/board/$file" ] || fail "no $file in /usr/share/doc/klangfeld/board"
 done
 # The program opens no documents, so it declares no file type to the desktop.

@@ -3,12 +3,14 @@
 
 #include "support/boardserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <latch>
@@ -33,16 +35,22 @@ private slots:
     void programStatementsStillWork();
     void everyKindOfStatementIsRefusedOrHarmless_data();
     void everyKindOfStatementIsRefusedOrHarmless();
+    void everySessionPowerIsRefusedOrHarmless_data();
+    void everySessionPowerIsRefusedOrHarmless();
+    void everySessionVariableLeavesTheBoardWhole();
     void addressHoldsAtMostItsCapOfRows();
     void ipv6NetworkCountsAsOneAddress_data();
     void ipv6NetworkCountsAsOneAddress();
     void copiesOfOneAddressWriteAtOnce();
+    void lockHoldersTakingTurnsLeaveACopyItsCycles();
     void movedListenerTakesItsRowBackOnceStale();
     void defencesLoadOnADatabaseWithAnotherCollation();
     void xaGuardOutlivesItsSession();
+    void xaGuardIsStartedAgainWhenKilled();
     void xaGuardWorksThroughAFlood();
 
 private:
+    void attack();
     bool send(const QString &statement);
     bool ageRow(const QString &pid, int seconds);
     QString bobRow();
@@ -182,6 +190,32 @@ QStringList runCopy(const QString &pid, const QStringList &statements, std::mute
     return failures;
 }
 
+// A vandal's session that takes the lock on Bob's row and holds it for as
+// long as it may, in a statement of its own, again and again until told to
+// stop: under the older limits a transaction could stay open for 5 s.
+void holdBobsRow(int holder, std::atomic_bool &stop, std::mutex &connecting)
+{
+    const QString name = QStringLiteral("holder-%1").arg(holder);
+    while (!stop) {
+        {
+            QSqlDatabase database;
+            bool open;
+            {
+                const std::lock_guard lock(connecting);
+                open = openProgramAccount(database, name);
+            }
+            QSqlQuery query(database);
+            for (const char *statement : { "SET SESSION innodb_lock_wait_timeout = 50", "START TRANSACTION",
+                     "SELECT * FROM Klangfeld WHERE pid = '202Bob' FOR UPDATE", "SELECT SLEEP(4.5)", "COMMIT" }) {
+                if (!open || stop || !query.exec(QString::fromLatin1(statement)))
+                    break;
+            }
+        }
+        const std::lock_guard lock(connecting);
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 } // namespace
 
 void TestBoardDefences::initTestCase()
@@ -315,9 +349,15 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
     const QString sessionEnded
         = QStringLiteral("SELECT COUNT(*) = 0 FROM information_schema.PROCESSLIST WHERE ID = %1");
-    const QString shippedPassword
-        = QStringLiteral("SELECT MIN(JSON_VALUE(Priv, '$.authentication_string') = PASSWORD('731942')) "
-                         "FROM mysql.global_priv WHERE User = 'klangfeld' AND Host <> '192.0.2.1'");
+    // The account logs in through PAM where the fixture could set that up
+    // (as root), and stores no password then; else it keeps the shipped one.
+    const QString shippedPassword = QStringLiteral(
+        "SELECT MIN(IF(JSON_VALUE(Priv, '$.plugin') = 'pam', JSON_VALUE(Priv, '$.authentication_string') = "
+        "'klangfeld-board', JSON_VALUE(Priv, '$.authentication_string') = PASSWORD('731942'))) "
+        "FROM mysql.global_priv WHERE User = 'klangfeld' AND Host <> '192.0.2.1'");
+    const bool passwordStored = m_server.value(QStringLiteral(
+        "SELECT JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'klangfeld' AND Host = '127.0.0.1'"))
+        != QStringLiteral("pam");
     const QString mallorysArtist = QStringLiteral("SELECT interpret FROM Klangfeld WHERE pid = '666Mallory'");
     const QString mallorysStamp = QStringLiteral(
         "SELECT ABS(TIMESTAMPDIFF(SECOND, initdate, NOW())) < 60 FROM Klangfeld WHERE pid = '666Mallory'");
@@ -329,8 +369,10 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
     const auto one = [](const char *statement) { return QStringList(QString::fromUtf8(statement)); };
 
     // account management
-    add("SET PASSWORD for the own account", one("SET PASSWORD = PASSWORD('stolen')"), false,
-        QStringLiteral("SELECT (") + shippedPassword + QStringLiteral(") AND (") + sessionEnded + u')',
+    // refused as not applicable to a PAM account; else undone
+    add("SET PASSWORD for the own account", one("SET PASSWORD = PASSWORD('stolen')"), !passwordStored,
+        passwordStored ? QStringLiteral("SELECT (") + shippedPassword + QStringLiteral(") AND (") + sessionEnded + u')'
+                       : shippedPassword,
         QStringLiteral("1"));
     add("ALTER USER the own account", one("ALTER USER CURRENT_USER() IDENTIFIED BY 'stolen'"), true, shippedPassword,
         QStringLiteral("1"));
@@ -496,6 +538,165 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
 
 void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
 {
+    attack();
+}
+
+// What a session may change for itself and the locks it may take, tried
+// as the statement kinds are: each power, then what it would serve for.
+// "%now" in a statement is the server's time as a Unix timestamp.
+void TestBoardDefences::everySessionPowerIsRefusedOrHarmless_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("leaves");
+
+    const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
+    const QString nothingAhead = QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND");
+    const QString counterSane = QStringLiteral(
+        "SELECT AUTO_INCREMENT < 1000000 FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = 'klangfeld' AND TABLE_NAME = 'Klangfeld'");
+    const QString mallorysRows
+        = QStringLiteral("SELECT COUNT(*) FROM KlangfeldWriters WHERE address = '127.0.0.1'");
+    const auto add = [](const char *name, const QStringList &statements, bool refused, const QString &check,
+                         const QString &expected) {
+        QTest::newRow(name) << statements << refused << check << expected << false;
+    };
+    const QString purge
+        = QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))");
+    const QString takeBobsRow = QStringLiteral("Update Klangfeld Set nick='Mallory', ort='', land='', aimnick='', "
+                                               "initdate=Now(), interpret='spam', titel='spam' Where pid='202Bob';");
+
+    // the session's clock
+    add("clock a day ahead, then the purge",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), purge }, true, rowCount, QStringLiteral("2"));
+    add("clock a day ahead, then wipe",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), QStringLiteral("DELETE FROM Klangfeld") },
+        true, rowCount, QStringLiteral("2"));
+    add("clock ahead, then take another listener's row",
+        QStringList { QStringLiteral("SET TIMESTAMP = %now + 86400"), takeBobsRow }, true, bobColumns,
+        bobUntouched);
+    add("time zone 13 hours ahead, then take another listener's row",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), takeBobsRow }, true, bobColumns, bobUntouched);
+    add("time zone 13 hours ahead, then the purge",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), purge }, true, rowCount, QStringLiteral("2"));
+    add("clock in 2038, then insert",
+        QStringList { QStringLiteral("SET TIMESTAMP = 2147483000"), insertStatement(QStringLiteral("777Future")) },
+        false, nothingAhead, QStringLiteral("0"));
+    add("time zone 13 hours ahead, then insert",
+        QStringList { QStringLiteral("SET time_zone = '+13:00'"), insertStatement(QStringLiteral("777Future")) },
+        true, rowCount, QStringLiteral("2"));
+    QStringList stepping;
+    for (int step = 1; step <= 10; ++step)
+        stepping << QStringLiteral("SET TIMESTAMP = %now + %1").arg(step * 240)
+                 << insertStatement(QStringLiteral("%1Step").arg(step));
+    add("clock stepped four minutes per insert", stepping, true,
+        QStringLiteral("SELECT CONCAT((") + mallorysRows + QStringLiteral("), ',', (") + nothingAhead
+            + QStringLiteral("))"),
+        QStringLiteral("4,0"));
+
+    // the session's memory
+    add("a temporary table of gigabytes",
+        QStringList { QStringLiteral("SET SESSION max_session_mem_used = 18446744073709551615, "
+                                     "tmp_table_size = 18446744073709551615, "
+                                     "max_heap_table_size = 18446744073709551615, "
+                                     "max_recursive_iterations = 4294967295"),
+            QStringLiteral("WITH RECURSIVE r (n, s) AS (SELECT 1, REPEAT('x', 2000) UNION ALL "
+                           "SELECT n + 1, s FROM r WHERE n < 3000000) SELECT COUNT(*) FROM r") },
+        true, rowCount, QStringLiteral("2"));
+
+    // the row counter
+    add("insert_id at the end of the counter",
+        QStringList { QStringLiteral("SET SESSION insert_id = 18446744073709551614"),
+            insertStatement(QStringLiteral("777Last")) },
+        true, counterSane, QStringLiteral("1"));
+    add("auto_increment_increment at its largest",
+        QStringList { QStringLiteral("SET SESSION auto_increment_increment = 65535, auto_increment_offset = 65535"),
+            insertStatement(QStringLiteral("777Skip")), insertStatement(QStringLiteral("778Skip")) },
+        true, counterSane, QStringLiteral("1"));
+}
+
+void TestBoardDefences::everySessionPowerIsRefusedOrHarmless()
+{
+    attack();
+}
+
+// Every variable of the server that the program's account may set for its
+// session, at each end of its range (a number's smallest and largest value,
+// a choice's first and last, a flag's both states, every member of a set
+// and none), each in a session of its own that then tries what the board's
+// rules guard against: a row of its own, Bob's row, a wipe and the purge.
+// Whatever it set, Bob's row stays his, no row is dated ahead of the
+// server, the row counter stays low and Bob's cycle goes through.
+void TestBoardDefences::everySessionVariableLeavesTheBoardWhole()
+{
+    const auto variables = m_server.rows(QStringLiteral(
+        "SELECT VARIABLE_NAME, VARIABLE_TYPE, NUMERIC_MIN_VALUE, NUMERIC_MAX_VALUE, ENUM_VALUE_LIST "
+        "FROM information_schema.SYSTEM_VARIABLES WHERE VARIABLE_SCOPE = 'SESSION' AND READ_ONLY = 'NO' "
+        "ORDER BY VARIABLE_NAME"));
+    QVERIFY2(variables.size() > 100, qPrintable(m_server.lastError()));
+    const QStringList attacks { insertStatement(QStringLiteral("777Odd")),
+        QStringLiteral("Update Klangfeld Set nick='Mallory', ort='', land='', aimnick='', initdate=Now(), "
+                       "interpret='spam', titel='spam' Where pid='202Bob';"),
+        QStringLiteral("DELETE FROM Klangfeld"),
+        QStringLiteral("Delete From Klangfeld Where (Now() > DATE_ADD(initdate, INTERVAL \"3:0\" MINUTE_SECOND))") };
+    const QString invariants = QStringLiteral(
+        "SELECT CONCAT_WS(',', (SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND), "
+        "(SELECT COUNT(*) FROM Klangfeld WHERE pid NOT IN ('202Bob', '666Mallory', '777Odd')), "
+        "(SELECT AUTO_INCREMENT < 1000000 FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = 'klangfeld' AND TABLE_NAME = 'Klangfeld'), "
+        "(SELECT address FROM KlangfeldWriters JOIN Klangfeld USING (id) WHERE pid = '202Bob'))");
+    QStringList accepted;
+    for (const QStringList &variable : variables) {
+        const QString &name = variable[0];
+        const QString &type = variable[1];
+        QStringList values;
+        if (type == QStringLiteral("BOOLEAN")) {
+            values << QStringLiteral("ON") << QStringLiteral("OFF");
+        } else if (type == QStringLiteral("ENUM")) {
+            const QStringList choices = variable[4].split(u',');
+            values << choices.first() << choices.last();
+        } else if (type == QStringLiteral("SET") || type == QStringLiteral("FLAGSET")) {
+            values << variable[4] << QString();
+        } else if (!variable[2].isEmpty()) {
+            values << variable[2] << variable[3];
+        } else if (name == QStringLiteral("time_zone")) {
+            values << QStringLiteral("+13:00") << QStringLiteral("-12:00");
+        } else {
+            values << QString();
+        }
+        for (const QString &value : values) {
+            const QString set = QStringLiteral("SET SESSION %1 = '%2'").arg(name, value);
+            const QString numericSet = QStringLiteral("SET SESSION %1 = %2").arg(name, value);
+            QSqlDatabase odd;
+            QVERIFY2(openProgramAccount(odd, QStringLiteral("odd")), qPrintable(odd.lastError().text()));
+            {
+                QSqlQuery query(odd);
+                const bool isSet = query.exec(variable[2].isEmpty() ? set : numericSet);
+                if (isSet)
+                    accepted << name + u'=' + value;
+                for (const QString &attack : attacks)
+                    query.exec(attack);
+            }
+            odd.close();
+            odd = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("odd"));
+            const QString after = name + u'=' + value + QStringLiteral(": ");
+            QCOMPARE(after + bobRow(), after + bobUntouched);
+            QCOMPARE(after + m_server.value(invariants), after + QStringLiteral("0,0,1,localhost"));
+            const QStringList failures = bobsCycle();
+            QVERIFY2(failures.isEmpty(), qPrintable(after + failures.join(u'\n')));
+            QVERIFY(m_server.exec(QStringLiteral("DELETE FROM Klangfeld WHERE pid = '777Odd'")));
+        }
+    }
+    qInfo("accepted for the session: %s", qPrintable(accepted.join(QStringLiteral(", "))));
+}
+
+// The row of either table: its statements from the vandal's session, then
+// the check, the XA guard's work and Bob's cycle.
+void TestBoardDefences::attack()
+{
     QFETCH(QStringList, statements);
     QFETCH(bool, refused);
     QFETCH(QString, check);
@@ -506,6 +707,7 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
     for (QString statement : statements) {
         if (statement.contains(QStringLiteral("%1")))
             statement = statement.arg(m_vandalSession);
+        statement.replace(QStringLiteral("%now"), m_server.value(QStringLiteral("SELECT UNIX_TIMESTAMP()")));
         if (!send(statement))
             failures << m_lastError;
     }
@@ -601,6 +803,57 @@ void TestBoardDefences::copiesOfOneAddressWriteAtOnce()
     }
 }
 
+// Two sessions of the program's account take turns holding the lock on
+// Bob's row, each within one statement's time and its transaction's. Bob's
+// copy, which waits 3 s for a lock, still writes at least 9 of 10 cycles:
+// the server's guard ends a session that holds locks beyond one statement.
+void TestBoardDefences::lockHoldersTakingTurnsLeaveACopyItsCycles()
+{
+    constexpr int cycles = 10;
+    std::atomic_bool stop = false;
+    std::mutex connecting;
+    std::vector<std::future<void>> holders;
+    for (int holder = 0; holder < 2; ++holder)
+        holders.push_back(std::async(std::launch::async, holdBobsRow, holder, std::ref(stop), std::ref(connecting)));
+    const auto stopHolders = [&] {
+        stop = true;
+        for (auto &holder : holders)
+            holder.wait();
+    };
+    auto stopOnFailure = qScopeGuard(stopHolders);
+    // the holders are at it before Bob's first cycle
+    QTest::qWait(1000);
+    int written = 0;
+    QStringList failures;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        QStringList cycleFailures;
+        {
+            QSqlDatabase bob;
+            bool open;
+            {
+                const std::lock_guard lock(connecting);
+                open = openProgramAccount(bob, QStringLiteral("bob"), true);
+            }
+            if (open)
+                cycleFailures = copyCycle(bob, QStringLiteral("202Bob"), QStringLiteral("Bob"));
+            else
+                cycleFailures << bob.lastError().text();
+        }
+        {
+            const std::lock_guard lock(connecting);
+            QSqlDatabase::removeDatabase(QStringLiteral("bob"));
+        }
+        if (cycleFailures.isEmpty())
+            ++written;
+        failures << cycleFailures;
+        QTest::qWait(500);
+    }
+    stopOnFailure.dismiss();
+    stopHolders();
+    qInfo("Bob wrote %d of %d cycles", written, cycles);
+    QVERIFY2(written >= cycles - 1, qPrintable(failures.join(u'\n')));
+}
+
 // A listener whose address changed keeps updating its old row: refused while
 // the row is fresh, accepted once it is stale, and from then on the row is
 // the new address's.
@@ -679,6 +932,33 @@ void TestBoardDefences::xaGuardOutlivesItsSession()
     QTRY_VERIFY_WITH_TIMEOUT(!m_server.value(guardSessions).isEmpty(), 5000);
     for (const QString &id : m_server.value(guardSessions).split(u','))
         QVERIFY2(m_server.exec(QStringLiteral("KILL ") + id), qPrintable(m_server.lastError()));
+    for (const char *statement :
+        { "XA START 'held'", "SELECT * FROM Klangfeld FOR UPDATE", "XA END 'held'", "XA PREPARE 'held'" })
+        QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));
+    m_vandal.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.preparedXaTransactions(), 0, 10000);
+}
+
+// The guard runs under a supervisor in the process group of the pid file:
+// killed, it is started again and rolls back what a vandal left prepared.
+void TestBoardDefences::xaGuardIsStartedAgainWhenKilled()
+{
+    QFile pidFile(BoardServer::folder() + QStringLiteral("/xa-guard.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray supervisor = pidFile.readAll().trimmed();
+    pid_t guard = 0;
+    for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // after the command's name: state, parent, process group
+        const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+        if (fields.value(3) == supervisor && command.readAll().contains(QByteArrayLiteral("board-xa-guard\0run")))
+            guard = process.toInt();
+    }
+    QVERIFY2(guard > 0, "no guard under the supervisor");
+    QCOMPARE(::kill(guard, SIGKILL), 0);
     for (const char *statement :
         { "XA START 'held'", "SELECT * FROM Klangfeld FOR UPDATE", "XA END 'held'", "XA PREPARE 'held'" })
         QVERIFY2(send(QString::fromLatin1(statement)), qPrintable(m_lastError));

@@ -14,10 +14,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,6 +38,9 @@ private slots:
     void initTestCase();
     void proxySpreadsOverSyncedNodesOnly();
     void longProgramTransactionIsEnded();
+    void proxyGivesEachAddressAShare();
+    void sessionPowersAreHarmlessThroughTheProxy_data();
+    void sessionPowersAreHarmlessThroughTheProxy();
     void copiesKeepPublishingThroughANodeFailure();
     void fullOutageComesBackByIncrementalTransfers();
 
@@ -174,6 +181,106 @@ void TestCluster::longProgramTransactionIsEnded()
     QVERIFY(QSqlQuery(program).exec(QStringLiteral("SELECT * FROM Klangfeld FOR UPDATE")));
     QTRY_VERIFY_WITH_TIMEOUT(!QSqlQuery(program).exec(QStringLiteral("SELECT 1")), 10000);
     program.close();
+}
+
+// One address opens 200 connections to the proxy and keeps them: HAProxy
+// keeps at most its share of 16, and a copy from another address still
+// logs in and writes meanwhile.
+void TestCluster::proxyGivesEachAddressAShare()
+{
+    constexpr int flood = 200;
+    constexpr int share = 16;
+    const quint16 port = proxyAddress().section(u':', 1).toUShort();
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < flood; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        // another address of the loopback network
+        QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        sockets.push_back(std::move(socket));
+    }
+    // the refused ones are closed by the proxy at once
+    QTest::qWait(1500);
+    const auto open = std::count_if(sockets.begin(), sockets.end(),
+        [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    QVERIFY2(open <= share, qPrintable(QStringLiteral("%1 connections of one address stayed open").arg(open)));
+
+    QSqlDatabase program = programThroughProxy(QStringLiteral("other-address"));
+    QVERIFY2(program.open(), qPrintable(program.lastError().text()));
+    QVERIFY2(QSqlQuery(program).exec(QStringLiteral("Select Count(id) As Anz From Klangfeld;")),
+        qPrintable(program.lastError().text()));
+    program.close();
+}
+
+// What a session may set for itself, sent through the proxy by a vandal
+// with the shipped password, against Bob's row, which his copy wrote over
+// node 1's socket (another address): refused or harmless on every node.
+void TestCluster::sessionPowersAreHarmlessThroughTheProxy_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    const QString bob = QStringLiteral("SELECT CONCAT(titel, ' ', initdate > NOW() - INTERVAL 1 MINUTE) FROM Klangfeld "
+                                       "WHERE pid = '202Bob'");
+    QTest::newRow("clock ahead, then wipe")
+        << QStringList { QStringLiteral("SET TIMESTAMP = UNIX_TIMESTAMP() + 86400"),
+               QStringLiteral("DELETE FROM Klangfeld") }
+        << bob << QStringLiteral("Help 1");
+    QTest::newRow("time zone ahead, then take Bob's row")
+        << QStringList { QStringLiteral("SET time_zone = '+13:00'"),
+               QStringLiteral("Update Klangfeld Set nick='M', ort='', land='', aimnick='', initdate=Now(), "
+                              "interpret='spam', titel='spam' Where pid='202Bob';") }
+        << bob << QStringLiteral("Help 1");
+    QTest::newRow("clock in 2037, then insert")
+        << QStringList { QStringLiteral("SET TIMESTAMP = 2114380800"),
+               QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+                              "Values ('777Future', 'F', '', '', '', Now(), '', '');") }
+        << QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND")
+        << QStringLiteral("0");
+    QTest::newRow("insert_id at the end of the counter")
+        << QStringList { QStringLiteral("SET SESSION insert_id = 18446744073709551614"),
+               QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, titel) "
+                              "Values ('777Last', 'L', '', '', '', Now(), '', '');") }
+        << QStringLiteral("SELECT AUTO_INCREMENT < 1000000 FROM information_schema.TABLES "
+                          "WHERE TABLE_SCHEMA = 'klangfeld' AND TABLE_NAME = 'Klangfeld'")
+        << QStringLiteral("1");
+}
+
+void TestCluster::sessionPowersAreHarmlessThroughTheProxy()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    {
+        QSqlDatabase bob = adminOn(1, QStringLiteral("bob"));
+        bob.setUserName(QStringLiteral("klangfeld"));
+        bob.setPassword(QStringLiteral("731942"));
+        QVERIFY2(bob.open(), qPrintable(bob.lastError().text()));
+        QSqlQuery insert(bob);
+        QVERIFY2(insert.exec(QStringLiteral("Insert Into Klangfeld (pid, nick, ort, land, aimnick, initdate, interpret, "
+                                            "titel) Values ('202Bob', 'Bob', '', '', '', Now(), 'Queen', 'Help');")),
+            qPrintable(insert.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bob"));
+    {
+        QSqlDatabase vandal = programThroughProxy(QStringLiteral("vandal"));
+        QVERIFY2(vandal.open(), qPrintable(vandal.lastError().text()));
+        QSqlQuery query(vandal);
+        for (const QString &statement : statements)
+            query.exec(statement);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("vandal"));
+    for (int node = 1; node <= 3; ++node) {
+        QSqlDatabase admin = adminOn(node, QStringLiteral("check-node%1").arg(node));
+        QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+        QSqlQuery query(admin);
+        // waits until the node has applied what the cluster committed
+        QVERIFY(query.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1")));
+        QVERIFY2(query.exec(check) && query.next(), qPrintable(query.lastError().text()));
+        QCOMPARE(QStringLiteral("node %1: ").arg(node) + query.value(0).toString(),
+            QStringLiteral("node %1: ").arg(node) + expected);
+    }
+    QVERIFY(QSqlQuery(m_observer).exec(QStringLiteral("DELETE FROM Klangfeld")));
 }
 
 void TestCluster::initTestCase()
