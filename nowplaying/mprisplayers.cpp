@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace nowplaying {
 
@@ -225,12 +227,26 @@ void MprisPlayers::addPlayer(const QString &name, const QString &owner, bool par
 
 void MprisPlayers::askProperties(const QString &name, bool partOfScan)
 {
+    Player &asked = m_players[name];
+    if (asked.asking) {
+        if (partOfScan)
+            scanCallFinished();
+        return;
+    }
     auto call = QDBusMessage::createMethodCall(name, playerPath, propertiesInterface, QStringLiteral("GetAll"));
     call << playerInterface;
-    Player &asked = m_players[name];
     asked.asking = true;
     const QString owner = asked.owner;
-    whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this, name, owner, partOfScan](const QDBusMessage &reply) {
+    // The scan waits for a player no longer than for any other call; a
+    // slower answer is still taken when it comes.
+    auto scanPart = std::make_shared<bool>(partOfScan);
+    const auto endScanPart = [this, scanPart] {
+        if (std::exchange(*scanPart, false))
+            scanCallFinished();
+    };
+    if (partOfScan)
+        QTimer::singleShot(callTimeoutMs, this, endScanPart);
+    whenFinished(m_bus.asyncCall(call, queryTimeoutMs), [this, name, owner, endScanPart](const QDBusMessage &reply) {
         const auto player = m_players.find(name);
         if (player != m_players.end() && player->owner == owner) {
             player->asking = false;
@@ -241,13 +257,10 @@ void MprisPlayers::askProperties(const QString &name, bool partOfScan)
                 takeProperties(*player, toMap(reply.arguments().constFirst()));
                 emit changed();
             } else if (!player->answered) {
-                // Its answer may still come, late, and be dropped: a player
-                // busy while starting would stay unknown for good.
                 askAgainLater(name);
             }
         }
-        if (partOfScan)
-            scanCallFinished();
+        endScanPart();
     });
 }
 
@@ -260,7 +273,7 @@ void MprisPlayers::askAgainLater(const QString &name)
     QTimer::singleShot(delayMs, this, [this, name, owner = player.owner] {
         const auto player = m_players.constFind(name);
         if (player != m_players.cend() && player->owner == owner && !player->answered && !player->asking)
-            askProperties(name, false);
+            askProperties(name);
     });
 }
 
@@ -280,7 +293,7 @@ void MprisPlayers::onPropertiesChanged(const QDBusMessage &message)
         takeProperties(*player, toMap(arguments.at(1)));
         emit changed();
         if (invalidates || (!player->answered && !player->asking))
-            askProperties(player.key(), false);
+            askProperties(player.key());
     }
 }
 

@@ -29,16 +29,22 @@ struct PlayerAnswers
 
 // The MPRIS players on a D-Bus connection, followed through their signals and
 // kept in memory, so that asking costs nothing while the track stays. Every
-// call to a player is asynchronous with a short time-out: a player that hangs
-// delays nothing, and its last known state stands.
+// call is asynchronous: a player that hangs delays nothing, and its last
+// known state stands.
 class MprisPlayers : public QObject
 {
     Q_OBJECT
 public:
+    // How long a call to the bus may take, and how long the first scan waits
+    // for each player.
     static constexpr int callTimeoutMs = 500;
-    // A player that did not answer its first request is asked again after
-    // 1 s, 2 s, 4 s ... this many times; after that only a signal of its own
-    // makes it asked again.
+    // How long a request for a player's properties stays open: a busy player
+    // (a large library loading) is taken whenever it answers, and a player
+    // has at most one request open.
+    static constexpr int queryTimeoutMs = 25000;
+    // A player whose request failed before it ever answered is asked again
+    // after 1 s, 2 s, 4 s ... this many times; after that only a signal of
+    // its own makes it asked again.
     static constexpr int firstRetryMs = 1000;
     static constexpr int retries = 6;
     // Texts are cut to this many code points where they enter: the display
@@ -85,7 +91,7 @@ private:
     void listNames();
     void askOwner(const QString &name);
     void addPlayer(const QString &name, const QString &owner, bool partOfScan);
-    void askProperties(const QString &name, bool partOfScan);
+    void askProperties(const QString &name, bool partOfScan = false);
     void askAgainLater(const QString &name);
     void takeProperties(Player &player, const QVariantMap &properties);
     void whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle);

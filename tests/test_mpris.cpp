@@ -66,8 +66,9 @@ public:
 
     bool isRegistered() const { return m_registered; }
 
-    // The next `count` requests are answered only after the caller gave up.
-    void answerLate(int count) { m_lateReplies = count; }
+    // Every request is answered after `delayMs`, with the state of that
+    // moment, as a busy player answers.
+    void answerAfter(int delayMs) { m_delayMs = delayMs; }
     // How many times it was asked for its properties.
     int requests() const { return m_requests; }
 
@@ -110,10 +111,9 @@ public:
         if (message.interface() != propertiesInterface)
             return false;
         const QVariantMap all = properties();
-        if (message.member() == QLatin1String("GetAll") && m_lateReplies > 0) {
-            --m_lateReplies;
-            QTimer::singleShot(MprisPlayers::callTimeoutMs + 300, this,
-                [connection, reply = message.createReply(QVariant(all))] { connection.send(reply); });
+        if (message.member() == QLatin1String("GetAll") && m_delayMs > 0) {
+            QTimer::singleShot(m_delayMs.load(), this,
+                [this, connection, message] { connection.send(message.createReply(QVariant(properties()))); });
             return true;
         }
         if (message.member() == QLatin1String("GetAll"))
@@ -141,7 +141,7 @@ private:
     QDBusConnection m_connection;
     Behaviour m_behaviour;
     bool m_registered = false;
-    std::atomic<int> m_lateReplies = 0;
+    std::atomic<int> m_delayMs = 0;
     std::atomic<int> m_requests = 0;
     QString m_status;
     QVariantMap m_metadata;
@@ -183,8 +183,8 @@ private slots:
     void playerIsChosenByStatus();
     void trackChangeIsSeen();
     void silentPlayerDelaysNothing();
-    void lateAnswerIsAskedForAgain_data();
-    void lateAnswerIsAskedForAgain();
+    void lateAnswerIsTaken_data();
+    void lateAnswerIsTaken();
     void silentPlayerIsNotFlooded();
     void noBusMeansNoPlayers();
 
@@ -303,8 +303,7 @@ void TestMpris::metadataIsRead()
 
     MprisPlayers players;
     QTRY_VERIFY(players.isScanDone());
-    // A player slower than the call's time-out (a sanitized build moving
-    // 8 MB on a busy machine) is asked again a second later.
+    // A sanitized build moving 8 MB on a busy machine may answer late.
     QTRY_COMPARE_WITH_TIMEOUT(players.current(), answers, 10000);
 }
 
@@ -392,29 +391,32 @@ void TestMpris::silentPlayerDelaysNothing()
     QCOMPARE(scanDone.size(), 1);
 }
 
-void TestMpris::lateAnswerIsAskedForAgain_data()
+void TestMpris::lateAnswerIsTaken_data()
 {
-    QTest::addColumn<int>("lateAnswers");
+    QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("trackChanges");
-    QTest::newRow("late once") << 1 << false;
-    QTest::newRow("late twice") << 2 << false;
-    QTest::newRow("late, then changes its track") << 1 << true;
+    QTest::newRow("after the scan") << MprisPlayers::callTimeoutMs + 300 << false;
+    QTest::newRow("after 2 s") << 2000 << false;
+    QTest::newRow("after 2 s, having changed its track meanwhile") << 2000 << true;
 }
 
-void TestMpris::lateAnswerIsAskedForAgain()
+void TestMpris::lateAnswerIsTaken()
 {
-    QFETCH(int, lateAnswers);
+    QFETCH(int, delayMs);
     QFETCH(bool, trackChanges);
     FakePlayer *fake = startFake(QStringLiteral("late"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
-    fake->answerLate(lateAnswers);
+    fake->answerAfter(delayMs);
 
+    // The scan does not wait for it.
     MprisPlayers players;
-    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
+    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 2);
     QCOMPARE(players.current(), PlayerAnswers {});
-    // A signal carrying only the track: its status comes from asking.
+    // A signal carrying only the track: its status comes from the answer.
     if (trackChanges)
         fake->changeMetadata(trackOf(QStringLiteral("b")));
-    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answersOf(trackChanges ? u"b"_s : u"a"_s), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answersOf(trackChanges ? u"b"_s : u"a"_s), delayMs + 2000);
+    // Its one request was answered; it was not asked again.
+    QCOMPARE(fake->requests(), 1);
 }
 
 void TestMpris::silentPlayerIsNotFlooded()
@@ -423,13 +425,14 @@ void TestMpris::silentPlayerIsNotFlooded()
         trackOf(QStringLiteral("silent")), FakePlayer::NeverAnswers);
     MprisPlayers players;
     QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
-    // Asked again after a second.
-    QTRY_COMPARE_WITH_TIMEOUT(silent->requests(), 2, MprisPlayers::firstRetryMs * 5);
-    // Its signals ask once while a request is on its way, not once each.
-    for (int i = 0; i < 50; ++i)
+    // Its signals, with values or only naming what changed, add no request
+    // while one is open, and nothing asks again while it may still answer.
+    for (int i = 0; i < 50; ++i) {
         silent->changeStatus(i % 2 ? QStringLiteral("Playing") : QStringLiteral("Paused"));
-    QTest::qWait(MprisPlayers::callTimeoutMs / 2);
-    QVERIFY2(silent->requests() <= 3, qPrintable(QString::number(silent->requests())));
+        silent->invalidateMetadata(trackOf(QStringLiteral("silent")));
+    }
+    QTest::qWait(MprisPlayers::firstRetryMs * 2);
+    QCOMPARE(silent->requests(), 1);
 }
 
 void TestMpris::noBusMeansNoPlayers()
