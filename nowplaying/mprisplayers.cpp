@@ -8,7 +8,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -55,17 +57,42 @@ bool isNumber(const QVariant &value)
     }
 }
 
+// A player's kind: the part of its bus name after the prefix and before any
+// instance suffix ("vlc" of "org.mpris.MediaPlayer2.vlc.instance4711").
+QString playerKind(const QString &name)
+{
+    return name.mid(playerPrefix.size()).section(QLatin1Char('.'), 0, 0);
+}
+
+// Players that send a rating for every track, a neutral default for one nobody
+// rated, which is then read as no rating at all: Quod Libet sends its default
+// rating, 0.5 unless changed in its preferences (a track rated exactly that
+// shows no stars either). The others send 0, a negative value or nothing for
+// an unrated track.
+struct NeutralRating
+{
+    QLatin1StringView kind;
+    double unrated;
+};
+constexpr NeutralRating neutralRatings[] = { { QLatin1StringView("quodlibet"), 0.5 } };
+
+bool isUnrated(const QString &kind, double rating)
+{
+    return std::any_of(std::begin(neutralRatings), std::end(neutralRatings),
+        [&](const NeutralRating &neutral) { return kind == neutral.kind && rating == neutral.unrated; });
+}
+
 // xesam:userRating runs from 0.0 to 1.0; the nearest whole star, as one of
 // 0, 20, ... 100, so that every rating shows its stars. Some players send
 // 0 to 100 instead: a value above 1 up to 100 is read as percent. Anything
 // else (negative, above 100, infinite, not a number) fits no scale and gives
-// no stars.
-QString ratingText(const QVariant &userRating)
+// no stars, as does a player's neutral default for an unrated track.
+QString ratingText(const QVariant &userRating, const QString &kind)
 {
     if (!isNumber(userRating))
         return {};
     double rating = userRating.toDouble();
-    if (!(rating >= 0 && rating <= 100))
+    if (!(rating >= 0 && rating <= 100) || isUnrated(kind, rating))
         return {};
     if (rating > 1)
         rating /= 100;
@@ -113,11 +140,11 @@ QString stringValue(const QVariant &value)
         : QString();
 }
 
-PlayerAnswers answersFrom(const QVariantMap &metadata)
+PlayerAnswers answersFrom(const QVariantMap &metadata, const QString &kind)
 {
     return { stringValue(metadata.value(QStringLiteral("xesam:title"))),
         artistText(metadata.value(QStringLiteral("xesam:artist"))),
-        ratingText(metadata.value(QStringLiteral("xesam:userRating"))) };
+        ratingText(metadata.value(QStringLiteral("xesam:userRating")), kind) };
 }
 
 int statusRank(const QString &status)
@@ -221,7 +248,10 @@ void MprisPlayers::addPlayer(const QString &name, const QString &owner, bool par
             scanCallFinished();
         return;
     }
-    m_players.insert(name, Player { owner, {}, {}, 0 });
+    Player player;
+    player.owner = owner;
+    player.kind = playerKind(name);
+    m_players.insert(name, player);
     askProperties(name, partOfScan);
 }
 
@@ -301,7 +331,7 @@ void MprisPlayers::takeProperties(Player &player, const QVariantMap &properties)
 {
     const auto metadata = properties.constFind(QStringLiteral("Metadata"));
     if (metadata != properties.constEnd())
-        player.answers = answersFrom(toMap(*metadata));
+        player.answers = answersFrom(toMap(*metadata), player.kind);
     const auto status = properties.constFind(QStringLiteral("PlaybackStatus"));
     if (status == properties.constEnd())
         return;

@@ -79,6 +79,7 @@ private:
     struct Player
     {
         QString owner; // the unique bus name that sends its signals
+        QString kind; // which program it is, from its well-known name
         QString status;
         PlayerAnswers answers;
         quint64 stateChange = 0; // larger: its status changed later

@@ -55,7 +55,7 @@ public:
         , m_behaviour(behaviour)
     {
         m_connection.registerVirtualObject(playerPath, this);
-        m_registered = m_connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.fake") + name);
+        m_registered = m_connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + name);
     }
 
     ~FakePlayer() override
@@ -179,6 +179,8 @@ private slots:
 
     void metadataIsRead_data();
     void metadataIsRead();
+    void ratingByPlayerKind_data();
+    void ratingByPlayerKind();
     void playerIsChosenByStatus_data();
     void playerIsChosenByStatus();
     void trackChangeIsSeen();
@@ -305,6 +307,44 @@ void TestMpris::metadataIsRead()
     QTRY_VERIFY(players.isScanDone());
     // A sanitized build moving 8 MB on a busy machine may answer late.
     QTRY_COMPARE_WITH_TIMEOUT(players.current(), answers, 10000);
+}
+
+void TestMpris::ratingByPlayerKind_data()
+{
+    // A player's bus name after "org.mpris.MediaPlayer2.", its
+    // xesam:userRating (none when invalid) and the rating answered.
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<QVariant>("userRating");
+    QTest::addColumn<QString>("rating");
+
+    // Quod Libet sends its default rating for a track nobody rated.
+    QTest::newRow("Quod Libet, unrated") << u"quodlibet"_s << QVariant(0.5) << QString();
+    QTest::newRow("Quod Libet, rated lowest") << u"quodlibet"_s << QVariant(0.0) << u"0"_s;
+    QTest::newRow("Quod Libet, rated 3 of 4") << u"quodlibet"_s << QVariant(0.75) << u"80"_s;
+    QTest::newRow("Quod Libet, rated highest") << u"quodlibet"_s << QVariant(1.0) << u"100"_s;
+    // The others send 0, a negative value or nothing for an unrated track;
+    // 0.5 is a rating of their own.
+    QTest::newRow("Rhythmbox, unrated") << u"rhythmbox"_s << QVariant(0.0) << u"0"_s;
+    QTest::newRow("Rhythmbox, rated") << u"rhythmbox"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("Elisa, rated") << u"elisa"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("Clementine, unrated") << u"clementine"_s << QVariant(-1.0) << QString();
+    QTest::newRow("Strawberry, unrated") << u"strawberry"_s << QVariant() << QString();
+    QTest::newRow("VLC with an instance suffix") << u"vlc.instance4711"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("another player whose name begins alike") << u"quodlibetfan"_s << QVariant(0.5) << u"60"_s;
+}
+
+void TestMpris::ratingByPlayerKind()
+{
+    QFETCH(QString, player);
+    QFETCH(QVariant, userRating);
+    QFETCH(QString, rating);
+    QVariantMap metadata { { QStringLiteral("xesam:title"), QStringLiteral("Song") } };
+    if (userRating.isValid())
+        metadata.insert(QStringLiteral("xesam:userRating"), userRating);
+    QVERIFY(startFake(player, QStringLiteral("Playing"), metadata)->isRegistered());
+
+    MprisPlayers players;
+    QTRY_COMPARE(players.current(), (PlayerAnswers { QStringLiteral("Song"), {}, rating }));
 }
 
 void TestMpris::playerIsChosenByStatus_data()
