@@ -4,10 +4,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 
 #include <functional>
 
@@ -47,6 +48,11 @@ public:
     // its own makes it asked again.
     static constexpr int firstRetryMs = 1000;
     static constexpr int retries = 6;
+    // A player's change signals lead to at most one request for its
+    // properties in this time: the first at once, the rest together at its
+    // end, so a player that floods the bus with signals is asked a few times
+    // a second and never once per signal.
+    static constexpr int minimumAskIntervalMs = 250;
     // Texts are cut to this many code points where they enter: the display
     // never shows a text of 32000 characters or more, and a cut one is still
     // too long to be shown, as the whole would have been.
@@ -85,6 +91,8 @@ private:
         quint64 stateChange = 0; // larger: its status changed later
         bool answered = false; // it answered a request for all its properties
         bool asking = false; // such a request is on its way
+        bool askQueued = false; // one is to be sent once the interval since the last has passed
+        qint64 lastAskedMs = -1; // when the last request was sent, by m_clock
         int retriesDone = 0;
     };
 
@@ -94,11 +102,14 @@ private:
     void addPlayer(const QString &name, const QString &owner, bool partOfScan);
     void askProperties(const QString &name, bool partOfScan = false);
     void askAgainLater(const QString &name);
-    void takeProperties(Player &player, const QVariantMap &properties);
+    void askSoon(const QString &name);
+    void takeProperties(Player &player, const QVariant &properties);
+    void takeStatus(Player &player, const QString &status);
     void whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle);
     void scanCallFinished();
 
     QDBusConnection m_bus;
+    QElapsedTimer m_clock;
     QHash<QString, Player> m_players; // by well-known name
     quint64 m_stateChanges = 0;
     int m_scanCallsOpen = 1; // the list of names, then each player found in it

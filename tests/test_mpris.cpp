@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -188,6 +189,7 @@ private slots:
     void lateAnswerIsTaken_data();
     void lateAnswerIsTaken();
     void silentPlayerIsNotFlooded();
+    void floodOfSignalsIsAskedAFewTimes();
     void noBusMeansNoPlayers();
 
     void realPlayers();
@@ -292,6 +294,10 @@ void TestMpris::metadataIsRead_data()
     const QStringList manyArtists(100'000, QStringLiteral("Artist"));
     QTest::newRow("100 000 artists") << QVariantMap { { title, song }, { artist, manyArtists } }
                                      << PlayerAnswers { song, manyArtists.join(u", "_s).left(limit), {} };
+    // What the display does not use is skipped, however large.
+    QTest::newRow("unused entries of 4 M characters") << QVariantMap { { title, song },
+        { u"xesam:comment"_s, QStringList { QString(4'000'000, u'd') } }, { u"xesam:asText"_s, QString(4'000'000, u'e') } }
+                                                      << PlayerAnswers { song, {}, {} };
     QTest::newRow("one artist of 4 M characters among others")
         << QVariantMap { { title, song }, { artist, QStringList { u"A"_s, QString(4'000'000, u'c'), u"B"_s } } }
         << PlayerAnswers { song, (u"A, "_s + QString(limit, u'c')).left(limit), {} };
@@ -473,6 +479,29 @@ void TestMpris::silentPlayerIsNotFlooded()
     }
     QTest::qWait(MprisPlayers::firstRetryMs * 2);
     QCOMPARE(silent->requests(), 1);
+}
+
+void TestMpris::floodOfSignalsIsAskedAFewTimes()
+{
+    FakePlayer *fake = startFake(QStringLiteral("a"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
+    MprisPlayers players;
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("a")));
+    QCOMPARE(fake->requests(), 1);
+
+    // 100 signals every 20 ms for a second, each only naming the metadata
+    // as changed, the last one with a track of its own.
+    QElapsedTimer clock;
+    clock.start();
+    for (int batch = 0; batch < 50; ++batch) {
+        for (int i = 0; i < 100; ++i)
+            fake->invalidateMetadata(trackOf(batch == 49 && i == 99 ? u"last"_s : u"flood"_s));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("last")));
+    const double seconds = clock.elapsed() / 1000.0;
+    const int allowed = 1 + int(seconds * 1000 / MprisPlayers::minimumAskIntervalMs) + 2;
+    QVERIFY2(fake->requests() <= allowed,
+        qPrintable(u"%1 requests in %2 s"_s.arg(fake->requests()).arg(seconds)));
 }
 
 void TestMpris::noBusMeansNoPlayers()
