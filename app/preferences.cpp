@@ -191,7 +191,8 @@ bool save(const GlobalState &state, QString *errorMessage)
         *errorMessage = QStringLiteral("no preferences folder");
         return false;
     }
-    return platform::writeFileAtomically(path, serialize(state), errorMessage);
+    // A carriage return alone is an empty line, which loading skips.
+    return platform::writeFileAtomically(path, serialize(state), '\r', errorMessage);
 }
 
 bool EinstellungenSpeichern(QString *reason)

@@ -42,6 +42,9 @@ dbus-run-session -- sh -c '
 echo "== MPRIS source and shipped scripts, mpv playing"
 dbus-run-session -- "$build/bin/bench_mpris" 20 2>&1 | grep -v 'fd limit'
 
+echo "== MPRIS source against a player flooding the bus, and signals of 32 MB"
+dbus-run-session -- "$build/bin/bench_mpris_hostile" 2>&1 | grep -v 'fd limit'
+
 echo "== a shown rating"
 QT_QPA_PLATFORM=offscreen "$build/bin/bench_stars" 10
 

@@ -6,9 +6,15 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 namespace nowplaying {
 
@@ -26,17 +32,40 @@ bool isPlayerName(const QString &name)
     return name.startsWith(playerPrefix);
 }
 
-// A dictionary arrives as a QDBusArgument when QtDBus did not know its type
-// in advance: in a signal's arguments and inside a variant.
-QVariantMap toMap(const QVariant &value)
+// A player's texts are read from its D-Bus message as they are needed: an
+// entry of a dictionary that the program does not use is skipped undecoded,
+// a list of artists is read only as far as it can be shown, and every text is
+// cut as soon as it is read, so a huge message costs no more than the largest
+// text it holds that is used.
+
+// Calls read(key, entry) for each entry of a dictionary of variants ("a{sv}",
+// which QtDBus leaves undecoded in a QDBusArgument), `entry` standing at the
+// entry's variant; whatever read() leaves unread is skipped.
+template<typename Read>
+void forEachEntry(const QVariant &value, Read read)
 {
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        if (argument.currentType() == QDBusArgument::MapType)
-            return qdbus_cast<QVariantMap>(argument);
-        return {};
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return;
+    const auto dictionary = value.value<QDBusArgument>();
+    if (dictionary.currentSignature() != QLatin1String("a{sv}"))
+        return;
+    dictionary.beginMap();
+    while (!dictionary.atEnd()) {
+        dictionary.beginMapEntry();
+        QString key;
+        dictionary >> key;
+        read(key, dictionary);
+        dictionary.endMapEntry();
     }
-    return value.toMap();
+    dictionary.endMap();
+}
+
+// The value of the variant at `entry`, decoded.
+QVariant variantValue(const QDBusArgument &entry)
+{
+    QDBusVariant value;
+    entry >> value;
+    return value.variant();
 }
 
 bool isNumber(const QVariant &value)
@@ -53,17 +82,42 @@ bool isNumber(const QVariant &value)
     }
 }
 
+// A player's kind: the part of its bus name after the prefix and before any
+// instance suffix ("vlc" of "org.mpris.MediaPlayer2.vlc.instance4711").
+QString playerKind(const QString &name)
+{
+    return name.mid(playerPrefix.size()).section(QLatin1Char('.'), 0, 0);
+}
+
+// Players that send a rating for every track, a neutral default for one nobody
+// rated, which is then read as no rating at all: Quod Libet sends its default
+// rating, 0.5 unless changed in its preferences (a track rated exactly that
+// shows no stars either). The others send 0, a negative value or nothing for
+// an unrated track.
+struct NeutralRating
+{
+    QLatin1StringView kind;
+    double unrated;
+};
+constexpr NeutralRating neutralRatings[] = { { QLatin1StringView("quodlibet"), 0.5 } };
+
+bool isUnrated(const QString &kind, double rating)
+{
+    return std::any_of(std::begin(neutralRatings), std::end(neutralRatings),
+        [&](const NeutralRating &neutral) { return kind == neutral.kind && rating == neutral.unrated; });
+}
+
 // xesam:userRating runs from 0.0 to 1.0; the nearest whole star, as one of
 // 0, 20, ... 100, so that every rating shows its stars. Some players send
 // 0 to 100 instead: a value above 1 up to 100 is read as percent. Anything
 // else (negative, above 100, infinite, not a number) fits no scale and gives
-// no stars.
-QString ratingText(const QVariant &userRating)
+// no stars, as does a player's neutral default for an unrated track.
+QString ratingText(const QVariant &userRating, const QString &kind)
 {
     if (!isNumber(userRating))
         return {};
     double rating = userRating.toDouble();
-    if (!(rating >= 0 && rating <= 100))
+    if (!(rating >= 0 && rating <= 100) || isUnrated(kind, rating))
         return {};
     if (rating > 1)
         rating /= 100;
@@ -82,25 +136,32 @@ QString firstCodePoints(const QString &text, qsizetype limit)
 }
 
 // xesam:artist is a list; several artists are joined as playerctl joins them,
-// but only until the text is too long to be shown. Some players send a single
-// string instead.
-QString artistText(const QVariant &artist)
+// but only until the text is too long to be shown, and the names after that
+// are never decoded. Some players send a single string instead. QDBusArgument
+// has no call to enter a variant, but beginStructure() enters any container,
+// a variant too.
+QString artistText(const QDBusArgument &entry)
 {
-    if (artist.metaType() == QMetaType::fromType<QString>())
-        return firstCodePoints(artist.toString(), MprisPlayers::textLimit);
-    if (artist.metaType() != QMetaType::fromType<QStringList>())
-        return {};
     // A code point takes at most two UTF-16 units: this many always hold
     // enough of them.
     constexpr qsizetype enoughUnits = 2 * MprisPlayers::textLimit;
     QString joined;
-    for (const QString &name : artist.toStringList()) {
-        if (joined.size() >= enoughUnits)
-            break;
-        if (!joined.isEmpty())
-            joined += QStringLiteral(", ");
-        joined += QStringView(name).first(std::min(name.size(), enoughUnits));
+    entry.beginStructure();
+    const QString signature = entry.currentSignature();
+    if (signature == QLatin1String("s")) {
+        entry >> joined;
+    } else if (signature == QLatin1String("as")) {
+        entry.beginArray();
+        while (!entry.atEnd() && joined.size() < enoughUnits) {
+            QString name;
+            entry >> name;
+            if (!joined.isEmpty())
+                joined += QStringLiteral(", ");
+            joined += QStringView(name).first(std::min(name.size(), enoughUnits));
+        }
+        entry.endArray();
     }
+    entry.endStructure();
     return firstCodePoints(joined, MprisPlayers::textLimit);
 }
 
@@ -111,11 +172,18 @@ QString stringValue(const QVariant &value)
         : QString();
 }
 
-PlayerAnswers answersFrom(const QVariantMap &metadata)
+PlayerAnswers answersFrom(const QVariant &metadata, const QString &kind)
 {
-    return { stringValue(metadata.value(QStringLiteral("xesam:title"))),
-        artistText(metadata.value(QStringLiteral("xesam:artist"))),
-        ratingText(metadata.value(QStringLiteral("xesam:userRating"))) };
+    PlayerAnswers answers;
+    forEachEntry(metadata, [&](const QString &key, const QDBusArgument &entry) {
+        if (key == QLatin1String("xesam:title"))
+            answers.title = stringValue(variantValue(entry));
+        else if (key == QLatin1String("xesam:artist"))
+            answers.artist = artistText(entry);
+        else if (key == QLatin1String("xesam:userRating"))
+            answers.rating = ratingText(variantValue(entry), kind);
+    });
+    return answers;
 }
 
 int statusRank(const QString &status)
@@ -133,6 +201,7 @@ MprisPlayers::MprisPlayers(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
     , m_bus(bus)
 {
+    m_clock.start();
     // Both signals are subscribed to before the names are listed: the bus
     // handles one connection's messages in order, so no player slips through.
     m_bus.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
@@ -219,18 +288,36 @@ void MprisPlayers::addPlayer(const QString &name, const QString &owner, bool par
             scanCallFinished();
         return;
     }
-    m_players.insert(name, Player { owner, {}, {}, 0 });
+    Player player;
+    player.owner = owner;
+    player.kind = playerKind(name);
+    m_players.insert(name, player);
     askProperties(name, partOfScan);
 }
 
 void MprisPlayers::askProperties(const QString &name, bool partOfScan)
 {
+    Player &asked = m_players[name];
+    if (asked.asking) {
+        if (partOfScan)
+            scanCallFinished();
+        return;
+    }
     auto call = QDBusMessage::createMethodCall(name, playerPath, propertiesInterface, QStringLiteral("GetAll"));
     call << playerInterface;
-    Player &asked = m_players[name];
     asked.asking = true;
+    asked.lastAskedMs = m_clock.elapsed();
     const QString owner = asked.owner;
-    whenFinished(m_bus.asyncCall(call, callTimeoutMs), [this, name, owner, partOfScan](const QDBusMessage &reply) {
+    // The scan waits for a player no longer than for any other call; a
+    // slower answer is still taken when it comes.
+    auto scanPart = std::make_shared<bool>(partOfScan);
+    const auto endScanPart = [this, scanPart] {
+        if (std::exchange(*scanPart, false))
+            scanCallFinished();
+    };
+    if (partOfScan)
+        QTimer::singleShot(callTimeoutMs, this, endScanPart);
+    whenFinished(m_bus.asyncCall(call, queryTimeoutMs), [this, name, owner, endScanPart](const QDBusMessage &reply) {
         const auto player = m_players.find(name);
         if (player != m_players.end() && player->owner == owner) {
             player->asking = false;
@@ -238,16 +325,13 @@ void MprisPlayers::askProperties(const QString &name, bool partOfScan)
             // reply is the newer state.
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                 player->answered = true;
-                takeProperties(*player, toMap(reply.arguments().constFirst()));
+                takeProperties(*player, reply.arguments().constFirst());
                 emit changed();
             } else if (!player->answered) {
-                // Its answer may still come, late, and be dropped: a player
-                // busy while starting would stay unknown for good.
                 askAgainLater(name);
             }
         }
-        if (partOfScan)
-            scanCallFinished();
+        endScanPart();
     });
 }
 
@@ -260,7 +344,7 @@ void MprisPlayers::askAgainLater(const QString &name)
     QTimer::singleShot(delayMs, this, [this, name, owner = player.owner] {
         const auto player = m_players.constFind(name);
         if (player != m_players.cend() && player->owner == owner && !player->answered && !player->asking)
-            askProperties(name, false);
+            askProperties(name);
     });
 }
 
@@ -277,24 +361,48 @@ void MprisPlayers::onPropertiesChanged(const QDBusMessage &message)
     for (auto player = m_players.begin(); player != m_players.end(); ++player) {
         if (player->owner != message.service())
             continue;
-        takeProperties(*player, toMap(arguments.at(1)));
+        takeProperties(*player, arguments.at(1));
         emit changed();
-        if (invalidates || (!player->answered && !player->asking))
-            askProperties(player.key(), false);
+        if (invalidates || !player->answered)
+            askSoon(player.key());
     }
 }
 
-void MprisPlayers::takeProperties(Player &player, const QVariantMap &properties)
+void MprisPlayers::askSoon(const QString &name)
 {
-    const auto metadata = properties.constFind(QStringLiteral("Metadata"));
-    if (metadata != properties.constEnd())
-        player.answers = answersFrom(toMap(*metadata));
-    const auto status = properties.constFind(QStringLiteral("PlaybackStatus"));
-    if (status == properties.constEnd())
+    Player &player = m_players[name];
+    // An open request is answered after this change, so its answer holds it.
+    if (player.asking || player.askQueued)
         return;
-    const QString statusText = firstCodePoints(status->toString(), textLimit);
-    if (statusText != player.status) {
-        player.status = statusText;
+    const qint64 waitMs = player.lastAskedMs + minimumAskIntervalMs - m_clock.elapsed();
+    if (player.lastAskedMs < 0 || waitMs <= 0) {
+        askProperties(name);
+        return;
+    }
+    player.askQueued = true;
+    QTimer::singleShot(std::chrono::milliseconds(waitMs), this, [this, name, owner = player.owner] {
+        const auto player = m_players.find(name);
+        if (player == m_players.end() || player->owner != owner)
+            return;
+        player->askQueued = false;
+        askProperties(name);
+    });
+}
+
+void MprisPlayers::takeProperties(Player &player, const QVariant &properties)
+{
+    forEachEntry(properties, [&](const QString &key, const QDBusArgument &entry) {
+        if (key == QLatin1String("Metadata"))
+            player.answers = answersFrom(variantValue(entry), player.kind);
+        else if (key == QLatin1String("PlaybackStatus"))
+            takeStatus(player, stringValue(variantValue(entry)));
+    });
+}
+
+void MprisPlayers::takeStatus(Player &player, const QString &status)
+{
+    if (status != player.status) {
+        player.status = status;
         player.stateChange = ++m_stateChanges;
     }
 }

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 
 #include <functional>
 
@@ -29,18 +30,29 @@ struct PlayerAnswers
 
 // The MPRIS players on a D-Bus connection, followed through their signals and
 // kept in memory, so that asking costs nothing while the track stays. Every
-// call to a player is asynchronous with a short time-out: a player that hangs
-// delays nothing, and its last known state stands.
+// call is asynchronous: a player that hangs delays nothing, and its last
+// known state stands.
 class MprisPlayers : public QObject
 {
     Q_OBJECT
 public:
+    // How long a call to the bus may take, and how long the first scan waits
+    // for each player.
     static constexpr int callTimeoutMs = 500;
-    // A player that did not answer its first request is asked again after
-    // 1 s, 2 s, 4 s ... this many times; after that only a signal of its own
-    // makes it asked again.
+    // How long a request for a player's properties stays open: a busy player
+    // (a large library loading) is taken whenever it answers, and a player
+    // has at most one request open.
+    static constexpr int queryTimeoutMs = 25000;
+    // A player whose request failed before it ever answered is asked again
+    // after 1 s, 2 s, 4 s ... this many times; after that only a signal of
+    // its own makes it asked again.
     static constexpr int firstRetryMs = 1000;
     static constexpr int retries = 6;
+    // A player's change signals lead to at most one request for its
+    // properties in this time: the first at once, the rest together at its
+    // end, so a player that floods the bus with signals is asked a few times
+    // a second and never once per signal.
+    static constexpr int minimumAskIntervalMs = 250;
     // Texts are cut to this many code points where they enter: the display
     // never shows a text of 32000 characters or more, and a cut one is still
     // too long to be shown, as the whole would have been.
@@ -73,11 +85,14 @@ private:
     struct Player
     {
         QString owner; // the unique bus name that sends its signals
+        QString kind; // which program it is, from its well-known name
         QString status;
         PlayerAnswers answers;
         quint64 stateChange = 0; // larger: its status changed later
         bool answered = false; // it answered a request for all its properties
         bool asking = false; // such a request is on its way
+        bool askQueued = false; // one is to be sent once the interval since the last has passed
+        qint64 lastAskedMs = -1; // when the last request was sent, by m_clock
         int retriesDone = 0;
     };
 
@@ -85,13 +100,16 @@ private:
     void listNames();
     void askOwner(const QString &name);
     void addPlayer(const QString &name, const QString &owner, bool partOfScan);
-    void askProperties(const QString &name, bool partOfScan);
+    void askProperties(const QString &name, bool partOfScan = false);
     void askAgainLater(const QString &name);
-    void takeProperties(Player &player, const QVariantMap &properties);
+    void askSoon(const QString &name);
+    void takeProperties(Player &player, const QVariant &properties);
+    void takeStatus(Player &player, const QString &status);
     void whenFinished(const QDBusPendingCall &call, std::function<void(const QDBusMessage &reply)> handle);
     void scanCallFinished();
 
     QDBusConnection m_bus;
+    QElapsedTimer m_clock;
     QHash<QString, Player> m_players; // by well-known name
     quint64 m_stateChanges = 0;
     int m_scanCallsOpen = 1; // the list of names, then each player found in it

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -55,7 +56,7 @@ public:
         , m_behaviour(behaviour)
     {
         m_connection.registerVirtualObject(playerPath, this);
-        m_registered = m_connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.fake") + name);
+        m_registered = m_connection.registerService(QStringLiteral("org.mpris.MediaPlayer2.") + name);
     }
 
     ~FakePlayer() override
@@ -66,8 +67,9 @@ public:
 
     bool isRegistered() const { return m_registered; }
 
-    // The next `count` requests are answered only after the caller gave up.
-    void answerLate(int count) { m_lateReplies = count; }
+    // Every request is answered after `delayMs`, with the state of that
+    // moment, as a busy player answers.
+    void answerAfter(int delayMs) { m_delayMs = delayMs; }
     // How many times it was asked for its properties.
     int requests() const { return m_requests; }
 
@@ -110,10 +112,9 @@ public:
         if (message.interface() != propertiesInterface)
             return false;
         const QVariantMap all = properties();
-        if (message.member() == QLatin1String("GetAll") && m_lateReplies > 0) {
-            --m_lateReplies;
-            QTimer::singleShot(MprisPlayers::callTimeoutMs + 300, this,
-                [connection, reply = message.createReply(QVariant(all))] { connection.send(reply); });
+        if (message.member() == QLatin1String("GetAll") && m_delayMs > 0) {
+            QTimer::singleShot(m_delayMs.load(), this,
+                [this, connection, message] { connection.send(message.createReply(QVariant(properties()))); });
             return true;
         }
         if (message.member() == QLatin1String("GetAll"))
@@ -141,7 +142,7 @@ private:
     QDBusConnection m_connection;
     Behaviour m_behaviour;
     bool m_registered = false;
-    std::atomic<int> m_lateReplies = 0;
+    std::atomic<int> m_delayMs = 0;
     std::atomic<int> m_requests = 0;
     QString m_status;
     QVariantMap m_metadata;
@@ -179,13 +180,16 @@ private slots:
 
     void metadataIsRead_data();
     void metadataIsRead();
+    void ratingByPlayerKind_data();
+    void ratingByPlayerKind();
     void playerIsChosenByStatus_data();
     void playerIsChosenByStatus();
     void trackChangeIsSeen();
     void silentPlayerDelaysNothing();
-    void lateAnswerIsAskedForAgain_data();
-    void lateAnswerIsAskedForAgain();
+    void lateAnswerIsTaken_data();
+    void lateAnswerIsTaken();
     void silentPlayerIsNotFlooded();
+    void floodOfSignalsIsAskedAFewTimes();
     void noBusMeansNoPlayers();
 
     void realPlayers();
@@ -290,6 +294,10 @@ void TestMpris::metadataIsRead_data()
     const QStringList manyArtists(100'000, QStringLiteral("Artist"));
     QTest::newRow("100 000 artists") << QVariantMap { { title, song }, { artist, manyArtists } }
                                      << PlayerAnswers { song, manyArtists.join(u", "_s).left(limit), {} };
+    // What the display does not use is skipped, however large.
+    QTest::newRow("unused entries of 4 M characters") << QVariantMap { { title, song },
+        { u"xesam:comment"_s, QStringList { QString(4'000'000, u'd') } }, { u"xesam:asText"_s, QString(4'000'000, u'e') } }
+                                                      << PlayerAnswers { song, {}, {} };
     QTest::newRow("one artist of 4 M characters among others")
         << QVariantMap { { title, song }, { artist, QStringList { u"A"_s, QString(4'000'000, u'c'), u"B"_s } } }
         << PlayerAnswers { song, (u"A, "_s + QString(limit, u'c')).left(limit), {} };
@@ -303,9 +311,46 @@ void TestMpris::metadataIsRead()
 
     MprisPlayers players;
     QTRY_VERIFY(players.isScanDone());
-    // A player slower than the call's time-out (a sanitized build moving
-    // 8 MB on a busy machine) is asked again a second later.
+    // A sanitized build moving 8 MB on a busy machine may answer late.
     QTRY_COMPARE_WITH_TIMEOUT(players.current(), answers, 10000);
+}
+
+void TestMpris::ratingByPlayerKind_data()
+{
+    // A player's bus name after "org.mpris.MediaPlayer2.", its
+    // xesam:userRating (none when invalid) and the rating answered.
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<QVariant>("userRating");
+    QTest::addColumn<QString>("rating");
+
+    // Quod Libet sends its default rating for a track nobody rated.
+    QTest::newRow("Quod Libet, unrated") << u"quodlibet"_s << QVariant(0.5) << QString();
+    QTest::newRow("Quod Libet, rated lowest") << u"quodlibet"_s << QVariant(0.0) << u"0"_s;
+    QTest::newRow("Quod Libet, rated 3 of 4") << u"quodlibet"_s << QVariant(0.75) << u"80"_s;
+    QTest::newRow("Quod Libet, rated highest") << u"quodlibet"_s << QVariant(1.0) << u"100"_s;
+    // The others send 0, a negative value or nothing for an unrated track;
+    // 0.5 is a rating of their own.
+    QTest::newRow("Rhythmbox, unrated") << u"rhythmbox"_s << QVariant(0.0) << u"0"_s;
+    QTest::newRow("Rhythmbox, rated") << u"rhythmbox"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("Elisa, rated") << u"elisa"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("Clementine, unrated") << u"clementine"_s << QVariant(-1.0) << QString();
+    QTest::newRow("Strawberry, unrated") << u"strawberry"_s << QVariant() << QString();
+    QTest::newRow("VLC with an instance suffix") << u"vlc.instance4711"_s << QVariant(0.5) << u"60"_s;
+    QTest::newRow("another player whose name begins alike") << u"quodlibetfan"_s << QVariant(0.5) << u"60"_s;
+}
+
+void TestMpris::ratingByPlayerKind()
+{
+    QFETCH(QString, player);
+    QFETCH(QVariant, userRating);
+    QFETCH(QString, rating);
+    QVariantMap metadata { { QStringLiteral("xesam:title"), QStringLiteral("Song") } };
+    if (userRating.isValid())
+        metadata.insert(QStringLiteral("xesam:userRating"), userRating);
+    QVERIFY(startFake(player, QStringLiteral("Playing"), metadata)->isRegistered());
+
+    MprisPlayers players;
+    QTRY_COMPARE(players.current(), (PlayerAnswers { QStringLiteral("Song"), {}, rating }));
 }
 
 void TestMpris::playerIsChosenByStatus_data()
@@ -392,29 +437,32 @@ void TestMpris::silentPlayerDelaysNothing()
     QCOMPARE(scanDone.size(), 1);
 }
 
-void TestMpris::lateAnswerIsAskedForAgain_data()
+void TestMpris::lateAnswerIsTaken_data()
 {
-    QTest::addColumn<int>("lateAnswers");
+    QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("trackChanges");
-    QTest::newRow("late once") << 1 << false;
-    QTest::newRow("late twice") << 2 << false;
-    QTest::newRow("late, then changes its track") << 1 << true;
+    QTest::newRow("after the scan") << MprisPlayers::callTimeoutMs + 300 << false;
+    QTest::newRow("after 2 s") << 2000 << false;
+    QTest::newRow("after 2 s, having changed its track meanwhile") << 2000 << true;
 }
 
-void TestMpris::lateAnswerIsAskedForAgain()
+void TestMpris::lateAnswerIsTaken()
 {
-    QFETCH(int, lateAnswers);
+    QFETCH(int, delayMs);
     QFETCH(bool, trackChanges);
     FakePlayer *fake = startFake(QStringLiteral("late"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
-    fake->answerLate(lateAnswers);
+    fake->answerAfter(delayMs);
 
+    // The scan does not wait for it.
     MprisPlayers players;
-    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
+    QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 2);
     QCOMPARE(players.current(), PlayerAnswers {});
-    // A signal carrying only the track: its status comes from asking.
+    // A signal carrying only the track: its status comes from the answer.
     if (trackChanges)
         fake->changeMetadata(trackOf(QStringLiteral("b")));
-    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answersOf(trackChanges ? u"b"_s : u"a"_s), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(players.current(), answersOf(trackChanges ? u"b"_s : u"a"_s), delayMs + 2000);
+    // Its one request was answered; it was not asked again.
+    QCOMPARE(fake->requests(), 1);
 }
 
 void TestMpris::silentPlayerIsNotFlooded()
@@ -423,13 +471,37 @@ void TestMpris::silentPlayerIsNotFlooded()
         trackOf(QStringLiteral("silent")), FakePlayer::NeverAnswers);
     MprisPlayers players;
     QTRY_VERIFY_WITH_TIMEOUT(players.isScanDone(), MprisPlayers::callTimeoutMs * 10);
-    // Asked again after a second.
-    QTRY_COMPARE_WITH_TIMEOUT(silent->requests(), 2, MprisPlayers::firstRetryMs * 5);
-    // Its signals ask once while a request is on its way, not once each.
-    for (int i = 0; i < 50; ++i)
+    // Its signals, with values or only naming what changed, add no request
+    // while one is open, and nothing asks again while it may still answer.
+    for (int i = 0; i < 50; ++i) {
         silent->changeStatus(i % 2 ? QStringLiteral("Playing") : QStringLiteral("Paused"));
-    QTest::qWait(MprisPlayers::callTimeoutMs / 2);
-    QVERIFY2(silent->requests() <= 3, qPrintable(QString::number(silent->requests())));
+        silent->invalidateMetadata(trackOf(QStringLiteral("silent")));
+    }
+    QTest::qWait(MprisPlayers::firstRetryMs * 2);
+    QCOMPARE(silent->requests(), 1);
+}
+
+void TestMpris::floodOfSignalsIsAskedAFewTimes()
+{
+    FakePlayer *fake = startFake(QStringLiteral("a"), QStringLiteral("Playing"), trackOf(QStringLiteral("a")));
+    MprisPlayers players;
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("a")));
+    QCOMPARE(fake->requests(), 1);
+
+    // 100 signals every 20 ms for a second, each only naming the metadata
+    // as changed, the last one with a track of its own.
+    QElapsedTimer clock;
+    clock.start();
+    for (int batch = 0; batch < 50; ++batch) {
+        for (int i = 0; i < 100; ++i)
+            fake->invalidateMetadata(trackOf(batch == 49 && i == 99 ? u"last"_s : u"flood"_s));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(players.current(), answersOf(QStringLiteral("last")));
+    const double seconds = clock.elapsed() / 1000.0;
+    const int allowed = 1 + int(seconds * 1000 / MprisPlayers::minimumAskIntervalMs) + 2;
+    QVERIFY2(fake->requests() <= allowed,
+        qPrintable(u"%1 requests in %2 s"_s.arg(fake->requests()).arg(seconds)));
 }
 
 void TestMpris::noBusMeansNoPlayers()

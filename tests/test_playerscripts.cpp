@@ -54,11 +54,14 @@ private slots:
     void playingPlayerIsPreferred();
     void ratingIsRoundedToWholeStars_data();
     void ratingIsRoundedToWholeStars();
+    void neutralDefaultIsNoRating_data();
+    void neutralDefaultIsNoRating();
 
     void realPlayerIsShown();
 
 private:
     void useFakePlayerctl();
+    QString askRating(const QByteArray &player, const QByteArray &userRating);
     QProcess *startPlayer(const QString &file, const QStringList &extraOptions);
     QString tagged(const QString &name, const QString &title, const QString &artist);
 
@@ -154,14 +157,38 @@ void TestPlayerScripts::ratingIsRoundedToWholeStars()
 {
     QFETCH(QByteArray, userRating);
     QFETCH(QString, rating);
+    QCOMPARE(askRating("p", userRating), rating);
+}
+
+void TestPlayerScripts::neutralDefaultIsNoRating_data()
+{
+    QTest::addColumn<QByteArray>("player");
+    QTest::addColumn<QByteArray>("userRating");
+    QTest::addColumn<QString>("rating");
+    // Quod Libet sends its default rating for a track nobody rated.
+    QTest::newRow("Quod Libet, unrated") << QByteArray("quodlibet") << QByteArray("0.5") << QString();
+    QTest::newRow("Quod Libet, rated") << QByteArray("quodlibet") << QByteArray("0.75") << QStringLiteral("80");
+    QTest::newRow("Rhythmbox, rated") << QByteArray("rhythmbox") << QByteArray("0.5") << QStringLiteral("60");
+}
+
+void TestPlayerScripts::neutralDefaultIsNoRating()
+{
+    QFETCH(QByteArray, player);
+    QFETCH(QByteArray, userRating);
+    QFETCH(QString, rating);
+    QCOMPARE(askRating(player, userRating), rating);
+}
+
+QString TestPlayerScripts::askRating(const QByteArray &player, const QByteArray &userRating)
+{
     useFakePlayerctl();
     const QString fake = m_dir.filePath(QStringLiteral("fake/"));
-    QVERIFY(writeData(fake + QStringLiteral("players"), "p Playing\n"));
-    QFile::remove(fake + QStringLiteral("p.xesam:userRating"));
-    if (!userRating.isEmpty())
-        QVERIFY(writeData(fake + QStringLiteral("p.xesam:userRating"), userRating));
-
-    QCOMPARE(ask(ratingScriptNumber), rating);
+    const QString ratingFile = fake + QLatin1String(player) + QStringLiteral(".xesam:userRating");
+    QFile::remove(ratingFile);
+    if (!writeData(fake + QStringLiteral("players"), player + " Playing\n")
+        || (!userRating.isEmpty() && !writeData(ratingFile, userRating)))
+        return QStringLiteral("cannot write the fake player's files");
+    return ask(ratingScriptNumber);
 }
 
 QString TestPlayerScripts::tagged(const QString &name, const QString &title, const QString &artist)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/preferences.h"
+#include "platform/base/files.h"
 #include "support/fullfilesystem.h"
 
 #include <QDir>
@@ -38,6 +39,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void readOnlyFolder_data();
     void readOnlyFolder();
+    void inPlaceSaveKilledBetweenSteps_data();
+    void inPlaceSaveKilledBetweenSteps();
     void createsAMissingFolder();
     void savesOnlyOverARegularFile_data();
     void savesOnlyOverARegularFile();
@@ -341,6 +344,60 @@ void TestPreferences::readOnlyFolder()
     QCOMPARE(result, saved);
     QCOMPARE(error.isEmpty(), saved);
     QCOMPARE(readFile(), saved ? preferences::serialize(state) : firstRunFile);
+}
+
+void TestPreferences::inPlaceSaveKilledBetweenSteps_data()
+{
+    QTest::addColumn<QString>("oldPlace");
+    QTest::addColumn<QString>("newPlace");
+    // The old file's tail holds whole lines ("#8 -", "#9 ", "#A German")
+    // that, read after the new ones, would override them.
+    QTest::newRow("new file shorter") << QString(200, u'o') << QStringLiteral("Ulm");
+    QTest::newRow("new file longer") << QStringLiteral("Ulm") << QString(200, u'o');
+    QTest::newRow("same length") << QStringLiteral("Ulm") << QStringLiteral("Rom");
+}
+
+void TestPreferences::inPlaceSaveKilledBetweenSteps()
+{
+    QFETCH(QString, oldPlace);
+    QFETCH(QString, newPlace);
+    GlobalState oldState;
+    preferences::applyFirstRunValues(oldState, 1);
+    oldState.SeeModeOrt = oldPlace;
+    oldState.Sprache = QStringLiteral("Deutsch");
+    GlobalState newState;
+    preferences::applyFirstRunValues(newState, 2);
+    newState.SeeModeOrt = newPlace;
+    newState.Sprache = QStringLiteral("English");
+
+    const auto loaded = [this](const QByteArray &contents) {
+        writeFile(contents);
+        GlobalState state;
+        const auto result = QCoro::waitFor(preferences::load(state));
+        return result == preferences::LoadResult::Loaded ? preferences::serialize(state) : QByteArray();
+    };
+    const QByteArray oldSettings = loaded(preferences::serialize(oldState));
+    const QByteArray newSettings = loaded(preferences::serialize(newState));
+
+    writeFile(preferences::serialize(oldState));
+    const QString folder = QFileInfo(filePath()).absolutePath();
+    if (!makeReadOnly(folder, true))
+        QSKIP("cannot make the folder read-only here");
+    // What a kill after each step would leave on the disk.
+    QList<QByteArray> leftBehind;
+    platform::setInPlaceStepObserver([&] { leftBehind << readFile(); });
+    QString error;
+    const bool saved = preferences::save(newState, &error);
+    platform::setInPlaceStepObserver({});
+    makeReadOnly(folder, false);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(leftBehind.size(), 3); // written, synced, cut
+
+    for (const QByteArray &contents : std::as_const(leftBehind)) {
+        const QByteArray settings = loaded(contents);
+        QVERIFY2(settings == oldSettings || settings == newSettings, contents.constData());
+    }
+    QCOMPARE(leftBehind.last(), preferences::serialize(newState));
 }
 
 void TestPreferences::createsAMissingFolder()

@@ -156,6 +156,19 @@ void TestText::outsideTextIsIsolated_data()
     QTest::newRow("isolate left open") << rli + u"abc"_s << fsi + rli + u"abc"_s + pdi + pdi;
     QTest::newRow("isolate closed") << rli + u"abc"_s + pdi + pdi << fsi + rli + u"abc"_s + pdi + pdi;
     QTest::newRow("override and a line break") << rlo + u"a\nb"_s << fsi + rlo + u"a b"_s + pdi;
+    // Combining marks: at most two on one character, the rest dropped.
+    const QString acute(u'\u0301');
+    const QString dotBelow(u'\u0323');
+    QTest::newRow("Vietnamese, two marks") << u"e"_s + dotBelow + u"\u0302"_s << u"e"_s + dotBelow + u"\u0302"_s;
+    QTest::newRow("stack of 40 marks") << u"a"_s + acute.repeated(40) + u"b"_s << u"a"_s + acute.repeated(2) + u"b"_s;
+    QTest::newRow("stacks on every character")
+        << (u"x"_s + dotBelow.repeated(5)).repeated(3) << (u"x"_s + dotBelow.repeated(2)).repeated(3);
+    QTest::newRow("marks with no character before them") << acute.repeated(9) << acute.repeated(2);
+    QTest::newRow("joiners between the marks")
+        << u"a"_s + (acute + u"\u200D"_s).repeated(4) << u"a"_s + (acute + u"\u200D"_s).repeated(2) + u"\u200D\u200D"_s;
+    QTest::newRow("enclosing and spacing marks")
+        << u"1\u20E3\u20DD\u0903\u0301"_s << u"1\u20E3\u20DD"_s;
+    QTest::newRow("Hebrew with point and dagesh") << u"\u05D1\u05BC\u05B8"_s << fsi + u"\u05D1\u05BC\u05B8"_s + pdi;
 }
 
 void TestText::outsideTextIsIsolated()

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,10 +48,25 @@ bool replaceThroughTemporaryFile(QSaveFile &file, const QByteArray &contents, QS
     return true;
 }
 
+std::function<void()> &inPlaceStepObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
+bool inPlaceStepDone()
+{
+    if (inPlaceStepObserver())
+        inPlaceStepObserver()();
+    return true;
+}
+
 // For a file that may be written in a folder that may not: the new contents
 // go over the old ones without truncating first, so that a write that fails
-// halfway can put the old bytes back into the blocks they had.
-bool overwriteInPlace(const QString &path, const QByteArray &contents, QString *errorMessage)
+// halfway can put the old bytes back into the blocks they had. Until the cut,
+// filler stands where the old tail was: the old lines after the new ones
+// would be read last and override them.
+bool overwriteInPlace(const QString &path, const QByteArray &contents, char filler, QString *errorMessage)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
@@ -58,7 +74,11 @@ bool overwriteInPlace(const QString &path, const QByteArray &contents, QString *
         return false;
     }
     const QByteArray old = file.readAll();
-    if (file.seek(0) && writeAll(file, contents) && file.resize(contents.size()) && ::fsync(file.handle()) == 0)
+    QByteArray padded = contents;
+    if (old.size() > padded.size())
+        padded.append(old.size() - padded.size(), filler);
+    if (file.seek(0) && file.write(padded) == padded.size() && inPlaceStepDone() && ::fsync(file.handle()) == 0
+        && inPlaceStepDone() && file.resize(contents.size()) && inPlaceStepDone() && ::fsync(file.handle()) == 0)
         return true;
     *errorMessage = file.errorString();
     if (!(file.seek(0) && writeAll(file, old) && file.resize(old.size())))
@@ -105,7 +125,7 @@ bool mayOnlyWriteInPlace(const QString &path)
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *errorMessage)
+bool writeFileAtomically(const QString &path, const QByteArray &contents, char filler, QString *errorMessage)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -119,9 +139,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &contents, QStrin
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return replaceThroughTemporaryFile(file, contents, errorMessage);
     if (mayOnlyWriteInPlace(*target))
-        return overwriteInPlace(*target, contents, errorMessage);
+        return overwriteInPlace(*target, contents, filler, errorMessage);
     *errorMessage = file.errorString();
     return false;
+}
+
+void setInPlaceStepObserver(std::function<void()> observer)
+{
+    inPlaceStepObserver() = std::move(observer);
 }
 
 } // namespace platform

@@ -138,6 +138,18 @@ bool turnsTheDirection(QChar::Direction direction)
     }
 }
 
+bool isCombiningMark(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 qsizetype codePointCount(const QString &text)
@@ -158,10 +170,20 @@ QString isolatedForLabel(const QString &text)
     shown.reserve(text.size());
     bool isolate = false;
     qsizetype openIsolates = 0;
+    int marksOnCharacter = 0;
     for (const char32_t codePoint : text.toUcs4()) {
         if (breaksTheLine(codePoint)) {
             shown += u' ';
+            marksOnCharacter = 0;
             continue;
+        }
+        // A joiner or another format character between them still stacks
+        // the marks on the same character.
+        if (isCombiningMark(codePoint)) {
+            if (++marksOnCharacter > maximumMarksPerCharacter)
+                continue;
+        } else if (QChar::category(codePoint) != QChar::Other_Format) {
+            marksOnCharacter = 0;
         }
         const QChar::Direction direction = QChar::direction(codePoint);
         isolate = isolate || turnsTheDirection(direction);

@@ -30,9 +30,14 @@ bool isNumeric(const QString &text);
 // the program's own words: on one line, every line break and other control
 // character a blank; and, when it holds right-to-left or direction-control
 // characters, wrapped in an isolate (U+2068 ... U+2069) with its own isolates
-// balanced, so that it cannot turn the words around it. A plain left-to-right
-// text comes back as it is.
+// balanced, so that it cannot turn the words around it; and with at most
+// maximumMarksPerCharacter combining marks on one character, the rest
+// dropped, so that a stack of marks stays inside the label's line. A plain
+// left-to-right text comes back as it is.
 QString isolatedForLabel(const QString &text);
+// Enough for every script's usual marks (a Vietnamese vowel with its tone, a
+// Hebrew letter with its point and dagesh).
+inline constexpr int maximumMarksPerCharacter = 2;
 
 // Characters as the database counts them: code points, a surrogate pair one.
 qsizetype codePointCount(const QString &text);

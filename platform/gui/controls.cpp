@@ -224,13 +224,19 @@ QPaintEngine *MoviePlayer::paintEngine() const
 bool MoviePlayer::event(QEvent *event)
 {
     // A window of its own again (moved to another top-level window): the
-    // canvas goes with the old one.
-    if (event->type() == QEvent::WinIdChange && m_canvas) {
+    // canvas goes with the old one. On a screen of another scale (Qt 6.4
+    // tells a widget only through this internal event), it may draw straight
+    // there where it could not before, or the other way round.
+    const bool newWindow = event->type() == QEvent::WinIdChange && m_canvas;
+    const bool newScale = event->type() == QEvent::ScreenChangeInternal && m_canvasTried
+        && m_canvasPixelRatio != devicePixelRatio();
+    if (newWindow || newScale) {
         m_canvas.reset();
         m_canvasTried = false;
         setAttribute(Qt::WA_PaintOnScreen, false);
         if (isVisible())
             useCanvasOnX11();
+        update();
     }
     const bool handled = QWidget::event(event);
     // Qt paints a widget that paints on screen (an update() of the player:
@@ -266,6 +272,7 @@ void MoviePlayer::showEvent(QShowEvent *event)
 void MoviePlayer::useCanvasOnX11()
 {
     m_canvasTried = true;
+    m_canvasPixelRatio = devicePixelRatio();
     if (QGuiApplication::platformName() != u"xcb")
         return;
     // Its own window only: by default Qt would give every sibling, and every

@@ -113,6 +113,8 @@ private:
     QPointer<Movie> m_movie;
     std::unique_ptr<X11Canvas> m_canvas;
     bool m_canvasTried = false;
+    // The scale the choice to draw straight was made for: only at 1 can it.
+    qreal m_canvasPixelRatio = 1;
     QList<ReadyChange> m_ready;
 };
 
