@@ -40,6 +40,11 @@ status=0
 lintian --fail-on error,warning --display-info --info "$deb" >"$out/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$out/lintian.log" || true
 [ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors or warnings" >&2; exit 1; }
-# lintian names a missing hardening flag only as information.
-! grep -q '^I: .* hardening-' "$out/lintian.log" || { echo "FAIL: the program is built without a hardening flag" >&2; exit 1; }
+# lintian names a missing hardening flag only as information. A sanitized
+# build goes without them (the sanitizers bring checks of their own).
+if grep -q '^KLANGFELD_HARDENING:BOOL=ON' "$build_dir/CMakeCache.txt" &&
+    ! grep -q '^KLANGFELD_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt"; then
+    ! grep -q '^I: .* hardening-' "$out/lintian.log" ||
+        { echo "FAIL: the program is built without a hardening flag" >&2; exit 1; }
+fi
 echo "lintian found no error or warning"
