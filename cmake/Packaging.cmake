@@ -14,7 +14,7 @@ set(klangfeld_runtime_packages
     "qt6-qpa-plugins"                                          # the window system plug-ins
     "libqt6sql6-mysql"                                         # QMYSQL, the listening board's driver
     # A voice for Ctrl+S that is heard: speech-dispatcher with espeak-ng.
-    # Qt's flite plug-in stops after its first samples on PulseAudio.
+    # Qt 6.4's flite plug-in stops after its first samples on PulseAudio.
     "qt6-speech-speechd-plugin"
     "speech-dispatcher-espeak-ng")
 # QCoro is used through its headers only (its tasks are templates), so it

@@ -155,6 +155,7 @@ private:
     bool watch(int ms, const std::function<bool()> &done = [] { return false; });
     bool pressUntilHeard(int ms);
     bool startSoundServer();
+    QList<std::pair<qint64, QByteArray>> ownProcesses() const;
     void endStrayProcesses();
     qint64 daemonPid() const;
 
@@ -253,6 +254,7 @@ void TestSpeaking::speechSurvivesFaults()
         heardAgain ? qPrintable(QStringLiteral("back after %1 s").arg(back.elapsed() / 1000.0, 0, 'f', 1))
                    : "not back");
 
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended by itself");
     QElapsedTimer quitting;
     quitting.start();
     m_program.terminate();
@@ -265,6 +267,11 @@ void TestSpeaking::speechSurvivesFaults()
 
 void TestSpeaking::cleanup()
 {
+    if (QTest::currentTestFailed() && m_folder) {
+        QFile log(m_folder->filePath(QStringLiteral("program.log")));
+        if (log.open(QIODevice::ReadOnly))
+            qInfo("the program's standard error:\n%s", log.readAll().constData());
+    }
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished();
@@ -333,26 +340,39 @@ bool TestSpeaking::pressUntilHeard(int ms)
     return false;
 }
 
-qint64 TestSpeaking::daemonPid() const
-{
-    QFile pid(m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/speech-dispatcher/pid"));
-    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
-}
-
 // speech-dispatcher and its modules leave the program's process tree: they
 // are found by the runtime folder the test gave them.
-void TestSpeaking::endStrayProcesses()
+QList<std::pair<qint64, QByteArray>> TestSpeaking::ownProcesses() const
 {
+    QList<std::pair<qint64, QByteArray>> found;
     if (!m_environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        return;
+        return found;
     const QByteArray mine = "XDG_RUNTIME_DIR=" + QFile::encodeName(m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
-        if (isPid && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mine))
-            ::kill(pid_t(pid), SIGKILL);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (isPid && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mine)
+            && commandLine.open(QIODevice::ReadOnly))
+            found.append({ pid, commandLine.readAll() });
     }
+    return found;
+}
+
+qint64 TestSpeaking::daemonPid() const
+{
+    for (const auto &[pid, commandLine] : ownProcesses()) {
+        if (commandLine.startsWith("/usr/bin/speech-dispatcher") || commandLine.startsWith("speech-dispatcher"))
+            return pid;
+    }
+    return 0;
+}
+
+void TestSpeaking::endStrayProcesses()
+{
+    for (const auto &process : ownProcesses())
+        ::kill(pid_t(process.first), SIGKILL);
 }
 
 QTEST_GUILESS_MAIN(TestSpeaking)

@@ -318,9 +318,14 @@ private:
 SpeechEngines systemEngines()
 {
     // speech-dispatcher first: it speaks with the voice and language the
-    // user chose for the desktop, and Qt 6.4's flite fails to play on
-    // PulseAudio ("Audio streaming error") after its first few samples.
-    return { { QStringLiteral("speechd"), QStringLiteral("flite") },
+    // user chose for the desktop. Qt 6.4's flite is left out: on PulseAudio
+    // it stops with "Audio streaming error" after its first samples, so
+    // nothing is heard, and a second request while its thread still
+    // synthesises the first crashes the program.
+    QStringList names { QStringLiteral("speechd") };
+    if (QT_VERSION >= QT_VERSION_CHECK(6, 5, 0))
+        names << QStringLiteral("flite");
+    return { names,
         [](const QString &name) -> QTextToSpeech * {
             if (!QTextToSpeech::availableEngines().contains(name))
                 return nullptr;

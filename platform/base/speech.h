@@ -47,7 +47,7 @@ struct SpeechEngines
     std::chrono::milliseconds hangDeadline;
 };
 
-// speech-dispatcher, then flite, made by Qt.
+// speech-dispatcher, then (from Qt 6.5 on) flite, made by Qt.
 SpeechEngines systemEngines();
 
 // The voice on those engines. Engines are made and spoken through on a thread
