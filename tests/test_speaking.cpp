@@ -179,16 +179,20 @@ void TestSpeaking::initTestCase()
 void TestSpeaking::speechSurvivesFaults_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::newRow("none") << NoFault;
-    QTest::newRow("sound server killed mid-sentence, restarted") << SoundServerKilled;
-    QTest::newRow("speech-dispatcher killed") << DaemonKilled;
-    QTest::newRow("no speech-dispatcher at first") << NoDaemon;
-    QTest::newRow("speech-dispatcher that never answers") << DaemonSilent;
+    // Quit while the fault lasts, instead of once it is gone.
+    QTest::addColumn<bool>("quitDuringFault");
+    QTest::newRow("none") << NoFault << false;
+    QTest::newRow("sound server killed mid-sentence, restarted") << SoundServerKilled << false;
+    QTest::newRow("speech-dispatcher killed") << DaemonKilled << false;
+    QTest::newRow("no speech-dispatcher at first") << NoDaemon << false;
+    QTest::newRow("speech-dispatcher that never answers") << DaemonSilent << false;
+    QTest::newRow("quit while speech-dispatcher never answers") << DaemonSilent << true;
 }
 
 void TestSpeaking::speechSurvivesFaults()
 {
     QFETCH(Fault, fault);
+    QFETCH(bool, quitDuringFault);
     // Short: speech-dispatcher's socket lies below it.
     m_folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/kf-speaking-XXXXXX"));
     const QString folder = m_folder->path();
@@ -243,16 +247,18 @@ void TestSpeaking::speechSurvivesFaults()
     }
 
     // The fault goes.
-    if (fault == NoDaemon)
-        QVERIFY(writeFile(allowed, {}));
-    silent.close();
-
-    QElapsedTimer back;
-    back.start();
-    const bool heardAgain = pressUntilHeard(60000);
-    qInfo("longest time the window did not answer: %lld ms; speech %s", qint64(m_longestStall),
-        heardAgain ? qPrintable(QStringLiteral("back after %1 s").arg(back.elapsed() / 1000.0, 0, 'f', 1))
-                   : "not back");
+    bool heardAgain = true;
+    if (!quitDuringFault) {
+        if (fault == NoDaemon)
+            QVERIFY(writeFile(allowed, {}));
+        silent.close();
+        QElapsedTimer back;
+        back.start();
+        heardAgain = pressUntilHeard(60000);
+        qInfo("speech %s", heardAgain ? qPrintable(QStringLiteral("back after %1 s").arg(back.elapsed() / 1000.0, 0, 'f', 1))
+                                      : "not back");
+    }
+    qInfo("longest time the window did not answer: %lld ms", qint64(m_longestStall));
 
     QVERIFY2(m_program.state() == QProcess::Running, "the program ended by itself");
     QElapsedTimer quitting;
