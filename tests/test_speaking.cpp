@@ -60,8 +60,9 @@ public:
     {
         m_server = startProcess(QStringLiteral("pulseaudio"),
             { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test"),
-                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1") });
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
+                QStringLiteral("module-null-sink sink_name=test"), QStringLiteral("-L"),
+                QStringLiteral("module-native-protocol-unix auth-anonymous=1") });
         QDeadlineTimer deadline(10000);
         while (!serverAnswers()) {
             if (deadline.hasExpired())
@@ -148,11 +149,13 @@ private slots:
     void cleanup();
 
 private:
+    bool setUpEnvironment();
     bool startProgram();
     void pressCtrlS() { m_program.write("s\n"); }
     // Pings the program until done() or the time is up, and keeps the
     // longest time the window did not answer.
-    bool watch(int ms, const std::function<bool()> &done = [] { return false; });
+    bool watch(
+        int ms, const std::function<bool()> &done = [] { return false; });
     bool pressUntilHeard(int ms);
     bool startSoundServer();
     QList<std::pair<qint64, QByteArray>> ownProcesses() const;
@@ -193,36 +196,21 @@ void TestSpeaking::speechSurvivesFaults()
 {
     QFETCH(Fault, fault);
     QFETCH(bool, quitDuringFault);
-    // Short: speech-dispatcher's socket lies below it.
     m_folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/kf-speaking-XXXXXX"));
+    QVERIFY(setUpEnvironment());
     const QString folder = m_folder->path();
-    const QString runtime = folder + QStringLiteral("/run");
-    const QString daemonFolder = runtime + QStringLiteral("/speech-dispatcher");
-    QVERIFY(QDir().mkpath(daemonFolder));
-    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    // libspeechd starts speech-dispatcher through this, while it is allowed.
     const QString allowed = folder + QStringLiteral("/daemon-allowed");
-    QVERIFY(writeFile(folder + QStringLiteral("/spawn-daemon"),
-        "#!/bin/sh\n[ -e '" + QFile::encodeName(allowed) + "' ] || exit 1\nexec speech-dispatcher \"$@\"\n", true));
     if (fault != NoDaemon)
         QVERIFY(writeFile(allowed, {}));
-
-    m_environment = QProcessEnvironment::systemEnvironment();
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    m_environment.insert(QStringLiteral("HOME"), folder);
-    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
-    m_environment.insert(QStringLiteral("SPEECHD_CMD"), folder + QStringLiteral("/spawn-daemon"));
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "SPEECHD_ADDRESS", "DBUS_SESSION_BUS_ADDRESS" })
-        m_environment.remove(QLatin1String(name));
 
     m_sound = std::make_unique<SoundServer>(m_environment, folder);
     QVERIFY2(m_sound->start(), "PulseAudio did not start");
 
     // A daemon that takes connections and never answers.
     QLocalServer silent;
+    const QString runtime = m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     if (fault == DaemonSilent)
-        QVERIFY(silent.listen(daemonFolder + QStringLiteral("/speechd.sock")));
+        QVERIFY(silent.listen(runtime + QStringLiteral("/speech-dispatcher/speechd.sock")));
 
     QVERIFY(startProgram());
 
@@ -255,8 +243,9 @@ void TestSpeaking::speechSurvivesFaults()
         QElapsedTimer back;
         back.start();
         heardAgain = pressUntilHeard(60000);
-        qInfo("speech %s", heardAgain ? qPrintable(QStringLiteral("back after %1 s").arg(back.elapsed() / 1000.0, 0, 'f', 1))
-                                      : "not back");
+        qInfo("speech %s",
+            heardAgain ? qPrintable(QStringLiteral("back after %1 s").arg(back.elapsed() / 1000.0, 0, 'f', 1))
+                       : "not back");
     }
     qInfo("longest time the window did not answer: %lld ms", qint64(m_longestStall));
 
@@ -269,6 +258,30 @@ void TestSpeaking::speechSurvivesFaults()
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_longestStall <= 500, qPrintable(QStringLiteral("the window stalled %1 ms").arg(m_longestStall)));
     QVERIFY(heardAgain);
+}
+
+// A runtime folder, home and config folder of the test's own; libspeechd
+// starts speech-dispatcher through spawn-daemon, only while daemon-allowed
+// exists. The folder's path is short: sockets lie below it.
+bool TestSpeaking::setUpEnvironment()
+{
+    const QString folder = m_folder->path();
+    const QString runtime = folder + QStringLiteral("/run");
+    if (!QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher"))
+        || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        || !writeFile(folder + QStringLiteral("/spawn-daemon"),
+            "#!/bin/sh\n[ -e \"${0%/*}/daemon-allowed\" ] || exit 1\nexec speech-dispatcher \"$@\"\n", true))
+        return false;
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_environment.insert(QStringLiteral("HOME"), folder);
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    m_environment.insert(QStringLiteral("SPEECHD_CMD"), folder + QStringLiteral("/spawn-daemon"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name :
+        { "DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "SPEECHD_ADDRESS", "DBUS_SESSION_BUS_ADDRESS" })
+        m_environment.remove(QLatin1String(name));
+    return true;
 }
 
 void TestSpeaking::cleanup()
@@ -291,7 +304,8 @@ void TestSpeaking::cleanup()
 
 bool TestSpeaking::startProgram()
 {
-    const QString scripts = m_environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/klangfeld/scripts");
+    const QString scripts
+        = m_environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/klangfeld/scripts");
     QDir().mkpath(scripts);
     // The player's answers: title, artist, rating.
     const QList<std::pair<const char *, QByteArray>> answers { { "170", "Morning" }, { "168", "The Examples" },
@@ -353,7 +367,8 @@ QList<std::pair<qint64, QByteArray>> TestSpeaking::ownProcesses() const
     QList<std::pair<qint64, QByteArray>> found;
     if (!m_environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
         return found;
-    const QByteArray mine = "XDG_RUNTIME_DIR=" + QFile::encodeName(m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+    const QByteArray mine
+        = "XDG_RUNTIME_DIR=" + QFile::encodeName(m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);

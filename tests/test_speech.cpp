@@ -54,19 +54,22 @@ void TestSpeech::leavesEnginesThatDoNotWork_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("no engine installed") << QStringList { QStringLiteral("missing") };
     // Qt's engine that is not there: it constructs in its error state.
-    QTest::newRow("engine reports an error, then none") << QStringList { QStringLiteral("none"), QStringLiteral("missing") };
+    QTest::newRow("engine reports an error, then none")
+        << QStringList { QStringLiteral("none"), QStringLiteral("missing") };
 }
 
 void TestSpeech::leavesEnginesThatDoNotWork()
 {
     QFETCH(QStringList, names);
     Calls calls;
-    const auto voice = platform::systemSpeech({ names, [&](const QString &name) -> QTextToSpeech * {
-        calls.record(name);
-        if (name != QLatin1String("none"))
-            return nullptr;
-        return new QTextToSpeech(name);
-    }, 20s });
+    const auto voice = platform::systemSpeech({ names,
+        [&](const QString &name) -> QTextToSpeech * {
+            calls.record(name);
+            if (name != QLatin1String("none"))
+                return nullptr;
+            return new QTextToSpeech(name);
+        },
+        20s });
     const auto expectNoneRefused = [&] {
         if (names.contains(QLatin1String("none")))
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\"none\" is not supported")));
@@ -94,13 +97,15 @@ void TestSpeech::leavesAHungEngineWithoutWaiting()
     Calls calls;
     QSemaphore release;
     constexpr auto hangDeadline = 300ms;
-    auto voice = platform::systemSpeech({ { QStringLiteral("hanging") }, [&](const QString &name) -> QTextToSpeech * {
-        calls.record(name);
-        // The first engine hangs as a daemon that never answers does.
-        if (calls.count() == 1)
-            release.acquire();
-        return nullptr;
-    }, hangDeadline });
+    auto voice = platform::systemSpeech({ { QStringLiteral("hanging") },
+        [&](const QString &name) -> QTextToSpeech * {
+            calls.record(name);
+            // The first engine hangs as a daemon that never answers does.
+            if (calls.count() == 1)
+                release.acquire();
+            return nullptr;
+        },
+        hangDeadline });
 
     QElapsedTimer stall;
     stall.start();

@@ -84,7 +84,8 @@ struct Engine
 
     bool settled() const
     {
-        return speech->state() != QTextToSpeech::Speaking && unchanged.hasExpired(std::chrono::milliseconds(settleTime).count());
+        return speech->state() != QTextToSpeech::Speaking
+            && unchanged.hasExpired(std::chrono::milliseconds(settleTime).count());
     }
 };
 
@@ -297,8 +298,8 @@ private:
 
     void abandonThread()
     {
-        qCWarning(lcSpeech, "the speech engine has not answered for %lld s; leaving it",
-            qint64(m_sentAt.elapsed() / 1000));
+        qCWarning(
+            lcSpeech, "the speech engine has not answered for %lld s; leaving it", qint64(m_sentAt.elapsed() / 1000));
         m_thread->abandon();
         m_thread.reset();
         m_sentAt.invalidate();
