@@ -249,7 +249,10 @@ void TestSpeaking::speechSurvivesFaults()
     }
     qInfo("longest time the window did not answer: %lld ms", qint64(m_longestStall));
 
-    QVERIFY2(m_program.state() == QProcess::Running, "the program ended by itself");
+    QVERIFY2(m_program.state() == QProcess::Running,
+        qPrintable(QStringLiteral("the program ended by itself, %1 %2")
+                       .arg(m_program.exitStatus() == QProcess::CrashExit ? u"signal" : u"status")
+                       .arg(m_program.exitCode())));
     QElapsedTimer quitting;
     quitting.start();
     m_program.terminate();
@@ -278,6 +281,11 @@ bool TestSpeaking::setUpEnvironment()
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
     m_environment.insert(QStringLiteral("SPEECHD_CMD"), folder + QStringLiteral("/spawn-daemon"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // libspeechd parses a reply with strstr over all it has read so far; with
+    // AddressSanitizer's check of each call, listing speech-dispatcher's
+    // voices takes minutes instead of a second.
+    m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        m_environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":intercept_strstr=0"));
     for (const char *name :
         { "DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "SPEECHD_ADDRESS", "DBUS_SESSION_BUS_ADDRESS" })
         m_environment.remove(QLatin1String(name));
@@ -339,8 +347,10 @@ bool TestSpeaking::watch(int ms, const std::function<bool()> &done)
             if (!line.startsWith("pong"))
                 m_lines << line;
         }
-        const qint64 pauseInside = line.startsWith("pong") ? line.mid(5).trimmed().toLongLong() : answer.elapsed();
-        m_longestStall = std::max({ m_longestStall, answer.elapsed(), pauseInside });
+        // The program's own measure when it answers; the test's side of the
+        // round trip is left out, as a busy machine delays that too.
+        const qint64 stall = line.startsWith("pong") ? line.mid(5).trimmed().toLongLong() : answer.elapsed();
+        m_longestStall = std::max(m_longestStall, stall);
         if (m_program.state() != QProcess::Running)
             return false;
         QThread::msleep(100);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -46,6 +47,18 @@ void reportChoice(const QString &name)
     if (name != reported)
         qCInfo(lcSpeech, "speaking through %s", qPrintable(name));
     reported = name;
+}
+
+// libspeechd writes to speech-dispatcher's socket with write(): once the
+// daemon has died, that raises SIGPIPE, which would end the program. Blocked
+// on the speech thread (and the threads libspeechd starts from it), the write
+// fails instead and the engine reports an error.
+void blockBrokenPipes()
+{
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
 }
 
 // Where a speech thread sends its answers: cut when the voice abandons the
@@ -105,12 +118,16 @@ public:
         connect(m_sweep, &QTimer::timeout, this, &EngineWorker::deleteSettled);
     }
 
-    // Runs when the thread ends: an engine that may still speak is left.
+    // Runs once the thread's event loop has ended: nothing more is said, and
+    // quitting does not wait for engines to settle. speech-dispatcher's
+    // engine plays nothing in the program; Qt 6.4's flite, which crashed when
+    // deleted while it played, is not used.
     ~EngineWorker() override
     {
         if (m_current)
-            m_retired.push_back(std::move(*m_current));
-        deleteSettled();
+            delete m_current->speech;
+        for (const Engine &engine : m_retired)
+            delete engine.speech;
     }
 
     void say(const QString &text)
@@ -219,6 +236,7 @@ public:
     {
         m_thread->setObjectName(QStringLiteral("speech"));
         m_worker->moveToThread(m_thread);
+        QObject::connect(m_thread, &QThread::started, m_worker, &blockBrokenPipes, Qt::DirectConnection);
         QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread->start();
     }
