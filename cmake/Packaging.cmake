@@ -13,7 +13,10 @@ set(KLANGFELD_PACKAGE_MAINTAINER "The Klangfeld developers <developers@klangfeld
 set(klangfeld_runtime_packages
     "qt6-qpa-plugins"                                          # the window system plug-ins
     "libqt6sql6-mysql"                                         # QMYSQL, the listening board's driver
-    "qt6-speech-flite-plugin | qt6-speech-speechd-plugin")     # a voice for Ctrl+S
+    # A voice for Ctrl+S that is heard: speech-dispatcher with espeak-ng.
+    # Qt 6.4's flite plug-in stops after its first samples on PulseAudio.
+    "qt6-speech-speechd-plugin"
+    "speech-dispatcher-espeak-ng")
 # QCoro is used through its headers only (its tasks are templates), so it
 # adds no run-time package.
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -6,7 +6,9 @@
 #include "platform/base/seam.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -29,9 +31,28 @@ inline Seam<Speech> voice;
 
 // The installed voice, or the system's.
 Speech &speech();
-// The system's voice on the engine that openEngine gives (null: none), opened
-// at the first request and again at the next one after it failed. By default
-// speech-dispatcher when it runs, otherwise flite, which needs no daemon.
-std::unique_ptr<Speech> systemSpeech(std::function<QTextToSpeech *()> openEngine = {});
+
+// Makes the engine of that name, on the speech thread; null when there is none.
+using EngineMaker = std::function<QTextToSpeech *(const QString &name)>;
+
+struct SpeechEngines
+{
+    // Tried in this order; the first that constructs without an error and
+    // has a voice is used until it reports an error.
+    QStringList names;
+    EngineMaker make;
+    // A speech thread that has not answered a request for this long is left
+    // for good, and the next request goes to a fresh one. Making an engine
+    // can take speech-dispatcher ten seconds on a busy machine.
+    std::chrono::milliseconds hangDeadline;
+};
+
+// speech-dispatcher, then (from Qt 6.5 on) flite, made by Qt.
+SpeechEngines systemEngines();
+
+// The voice on those engines. Engines are made and spoken through on a thread
+// of their own, so that a daemon or sound server that hangs holds that thread
+// and never the window.
+std::unique_ptr<Speech> systemSpeech(SpeechEngines engines = systemEngines());
 
 } // namespace platform
