@@ -36,16 +36,6 @@ set(CPACK_DEBIAN_BOARD_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS "mariadb-server (>= 1:10.5.2), db-util, libpam-modules")
 set(CPACK_DEBIAN_BOARD_PACKAGE_RECOMMENDS "galera-4, haproxy, mariadb-backup, socat")
 set(CPACK_DEBIAN_BOARD_PACKAGE_CONTROL_EXTRA "${KLANGFELD_BOARD_CONFFILES}")
-set(CPACK_COMPONENT_BOARD_DESCRIPTION
-    "server kit for Klangfeld's listening board
-The listening mode of Klangfeld shares what is playing on a board kept in a
-MariaDB database. This package holds what a host of such a board needs
-beside MariaDB: the board's tables and defences, the settings for a single
-server and for a node of a Galera cluster, the PAM service of the program's
-account, the guard that runs beside the server, a health check for HAProxy
-with a ready HAProxy configuration, and their systemd units.")
-set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENTS_ALL program board)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 
@@ -54,15 +44,23 @@ set(CPACK_PACKAGE_NAME klangfeld)
 set(CPACK_PACKAGE_VENDOR "The Klangfeld developers")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://klangfeld.de/")
 set(CPACK_PACKAGE_CONTACT "${KLANGFELD_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the playing track in huge letters")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Klangfeld shows the title and artist of the track a music player is
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "shows the playing track in huge letters
+Klangfeld shows the title and artist of the track a music player is
 playing in capitals that fill a black window, readable from across the room;
 the track's rating sits below as a row of animated gold stars. It works with
 every player that speaks MPRIS, and with any other through three small
 scripts of one's own. It can speak the track aloud, and a listening mode
 shares what is playing, with a nick name, city, country and messenger name,
 with other listeners on a board kept in a MariaDB database.")
+# Each package's own summary line leads its description; a summary for all
+# would lead both.
+set(CPACK_DEBIAN_BOARD_DESCRIPTION "server kit for Klangfeld's listening board
+The listening mode of Klangfeld shares what is playing on a board kept in a
+MariaDB database. This package holds what a host of such a board needs
+beside MariaDB: the board's tables and defences, the settings for a single
+server and for a node of a Galera cluster, the PAM service of the program's
+account, the guard that runs beside the server, a health check for HAProxy
+with a ready HAProxy configuration, and their systemd units.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
