@@ -727,7 +727,7 @@ platform::Task<> FrmSettings::ShowModalWithin(QWidget *parent)
     // to fit, and its controls scroll.
     if (!platform::fitsOnScreen(this, parent)) {
         platform::scrollContent(this);
-        orderTabs();
+        orderControls();
     }
     co_await platform::showModalWithin(this, parent);
     if (self)
