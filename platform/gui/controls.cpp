@@ -4,6 +4,7 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/movie.h"
+#include "platform/gui/waylandcanvas.h"
 #include "platform/gui/x11canvas.h"
 
 #include <QAccessibleWidget>
@@ -218,7 +219,7 @@ bool MoviePlayer::isPlaying() const
 
 QPaintEngine *MoviePlayer::paintEngine() const
 {
-    return m_canvas ? nullptr : QWidget::paintEngine();
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
 }
 
 bool MoviePlayer::event(QEvent *event)
@@ -240,7 +241,7 @@ bool MoviePlayer::event(QEvent *event)
     // as by the busy indicator hiding, stayed as it was drawn last until the
     // window was exposed again. Asking for the window's own leaves nothing
     // stale.
-    if (event->type() == QEvent::UpdateRequest && m_canvas)
+    if (event->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_PaintOnScreen))
         QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     return handled;
 }
@@ -256,8 +257,23 @@ void MoviePlayer::changeEvent(QEvent *event)
 void MoviePlayer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_canvasTried)
+    if (!m_canvasTried && QGuiApplication::platformName() == u"xcb")
         useCanvasOnX11();
+}
+
+void MoviePlayer::hideEvent(QHideEvent *event)
+{
+    // The sub-surface would stay on screen; the window's surface goes with
+    // the window.
+    dropWaylandCanvas();
+    QWidget::hideEvent(event);
+}
+
+void MoviePlayer::resizeEvent(QResizeEvent *event)
+{
+    // Buffers of the new size come with the paint that follows.
+    dropWaylandCanvas();
+    QWidget::resizeEvent(event);
 }
 
 // A window's backing store waits for the X server before it paints over what
@@ -276,6 +292,25 @@ void MoviePlayer::useCanvasOnX11()
     m_canvas = X11Canvas::forWidget(this);
     setAttribute(Qt::WA_PaintOnScreen, m_canvas != nullptr);
     update();
+}
+
+// The window's backing store commits the whole window for every step and,
+// while the compositor still reads the buffer it sent last, first copies all
+// of it into another; a sub-surface of the player's own takes just the
+// changed part. Made at a paint, once the window has its surface; Qt still
+// paints the player into the window beneath it.
+void MoviePlayer::useCanvasOnWayland()
+{
+    m_canvasTried = true;
+    m_canvas = WaylandCanvas::forWidget(this);
+}
+
+void MoviePlayer::dropWaylandCanvas()
+{
+    if (QGuiApplication::platformName() != u"wayland")
+        return;
+    m_canvas.reset();
+    m_canvasTried = false;
 }
 
 void MoviePlayer::showChange(const QRect &rect)
@@ -325,10 +360,14 @@ void MoviePlayer::drawOnCanvas(const QRegion &region)
 
 void MoviePlayer::paintEvent(QPaintEvent *event)
 {
-    if (m_canvas) {
+    if (testAttribute(Qt::WA_PaintOnScreen)) {
         drawOnCanvas(event->region());
         return;
     }
+    if (!m_canvasTried && QGuiApplication::platformName() == u"wayland")
+        useCanvasOnWayland();
+    if (m_canvas)
+        drawOnCanvas(event->region());
     static const QImage nothing;
     const QImage &picture = m_movie ? m_movie->currentImage() : nothing;
     QPainter painter(this);
