@@ -13,7 +13,10 @@ set(KLANGFELD_PACKAGE_MAINTAINER "The Klangfeld developers <developers@klangfeld
 set(klangfeld_runtime_packages
     "qt6-qpa-plugins"                                          # the window system plug-ins
     "libqt6sql6-mysql"                                         # QMYSQL, the listening board's driver
-    "qt6-speech-flite-plugin | qt6-speech-speechd-plugin")     # a voice for Ctrl+S
+    "qt6-speech-flite-plugin | qt6-speech-speechd-plugin"      # a voice for Ctrl+S
+    # The stars' Wayland canvas asks Qt's platform interface for the window's
+    # surface, an interface kept only within one Qt release.
+    "qt6-base-abi (= ${Qt6_VERSION})")
 # QCoro is used through its headers only (its tasks are templates), so it
 # adds no run-time package.
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
