@@ -301,8 +301,11 @@ void MoviePlayer::useCanvasOnX11()
 // paints the player into the window beneath it.
 void MoviePlayer::useCanvasOnWayland()
 {
-    m_canvasTried = true;
+    if (!m_canvasTried || m_canvas || !isVisible())
+        return;
     m_canvas = WaylandCanvas::forWidget(this);
+    if (m_canvas)
+        update();
 }
 
 void MoviePlayer::dropWaylandCanvas()
@@ -364,8 +367,12 @@ void MoviePlayer::paintEvent(QPaintEvent *event)
         drawOnCanvas(event->region());
         return;
     }
-    if (!m_canvasTried && QGuiApplication::platformName() == u"wayland")
-        useCanvasOnWayland();
+    // Made after the paint, once the window's surface has been committed
+    // with it: a sub-surface of a window not yet mapped was given no frames.
+    if (!m_canvasTried && QGuiApplication::platformName() == u"wayland") {
+        m_canvasTried = true;
+        QMetaObject::invokeMethod(this, &MoviePlayer::useCanvasOnWayland, Qt::QueuedConnection);
+    }
     if (m_canvas)
         drawOnCanvas(event->region());
     static const QImage nothing;

@@ -88,6 +88,9 @@ public:
     void stop();
     bool isPlaying() const;
 
+    // Whether it draws on a surface of its own, past the window's backing
+    // store.
+    bool hasOwnSurface() const { return m_canvas != nullptr; }
     // None while it draws straight to the X server.
     QPaintEngine *paintEngine() const override;
 

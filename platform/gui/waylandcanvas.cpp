@@ -3,6 +3,7 @@
 
 #include "platform/gui/waylandcanvas.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSysInfo>
@@ -15,6 +16,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -126,6 +128,7 @@ WaylandCanvas::~WaylandCanvas()
     // freed what it held.
     const bool connected = applicationDisplay() == m_display;
     dropBuffers(connected);
+    stopAwaiting();
     if (!connected)
         return;
     if (m_frame)
@@ -195,14 +198,16 @@ void WaylandCanvas::flush()
         }
     }
     place();
+    if (m_damage.isEmpty())
+        return;
     // While the last picture has not been shown (the compositor sends no
     // frames for a window it does not show), nothing is drawn; what changed
-    // meanwhile is drawn with the next one after it.
-    if (m_damage.isEmpty() || m_frame)
+    // meanwhile is drawn once it has been.
+    Buffer *buffer = m_frame ? nullptr : freeBuffer();
+    if (!buffer) {
+        awaitCompositor();
         return;
-    Buffer *buffer = freeBuffer();
-    if (!buffer)
-        return;
+    }
     for (int i = 0; i < m_bufferCount; ++i)
         m_buffers[i].stale += m_damage & m_clip;
     m_damage = QRegion();
@@ -218,6 +223,40 @@ void WaylandCanvas::flush()
     wl_callback_add_listener(m_frame, &frameListener, this);
     wl_surface_commit(m_surface);
     wl_display_flush(m_display);
+}
+
+// The compositor's answers for the canvas wait in its queue until asked for:
+// they are looked for each time the event loop wakes (Qt's reading of the
+// connection among what wakes it) and before it sleeps, and not otherwise, so
+// a window the compositor does not show costs nothing.
+void WaylandCanvas::awaitCompositor()
+{
+    if (m_awaiting[0])
+        return;
+    const auto lookForAnswers = [this] {
+        wl_display_dispatch_queue_pending(m_display, m_queue);
+        if (!canDraw())
+            return;
+        stopAwaiting();
+        flush();
+    };
+    const QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance();
+    m_awaiting = { QObject::connect(loop, &QAbstractEventDispatcher::awake, m_widget, lookForAnswers),
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, m_widget, lookForAnswers) };
+}
+
+void WaylandCanvas::stopAwaiting()
+{
+    for (const QMetaObject::Connection &connection : m_awaiting)
+        QObject::disconnect(connection);
+}
+
+bool WaylandCanvas::canDraw() const
+{
+    const auto end = m_buffers.begin() + m_bufferCount;
+    return !m_frame
+        && (m_bufferCount < int(m_buffers.size())
+            || std::any_of(m_buffers.begin(), end, [](const Buffer &buffer) { return !buffer.busy; }));
 }
 
 // The compositor reads a buffer until it has another; two serve, a third

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QRegion>
 
@@ -64,6 +65,9 @@ private:
     Buffer *freeBuffer();
     bool addBuffer();
     void dropBuffers(bool connected);
+    void awaitCompositor();
+    void stopAwaiting();
+    bool canDraw() const;
     void place();
 
     static void registryGlobal(
@@ -91,6 +95,7 @@ private:
     std::array<Buffer, 3> m_buffers;
     int m_bufferCount = 0;
     QRegion m_damage;
+    std::array<QMetaObject::Connection, 2> m_awaiting;
 };
 
 } // namespace platform
