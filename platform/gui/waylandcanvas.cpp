@@ -33,6 +33,11 @@ wl_display *applicationDisplay()
 // QImage::Format_RGB32 is on this machine only when it is little-endian.
 constexpr bool rgb32IsXrgb8888 = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
+// How often the canvas asks the compositor whether it shows the window, and
+// how long the answer may take (as long as Qt gives it for a window).
+constexpr qint64 frameProbeMs = 500;
+constexpr qint64 frameGraceMs = 100;
+
 // Copies the rectangle of the picture into a buffer whose top-left corner
 // is at the origin in it.
 void copyRect(const QImage &from, const QRect &rect, uchar *to, QPoint origin, qsizetype toRowBytes)
@@ -200,10 +205,10 @@ void WaylandCanvas::flush()
     place();
     if (m_damage.isEmpty())
         return;
-    // While the last picture has not been shown (the compositor sends no
-    // frames for a window it does not show), nothing is drawn; what changed
-    // meanwhile is drawn once it has been.
-    Buffer *buffer = m_frame ? nullptr : freeBuffer();
+    // While a frame asked for has not come in time, the compositor does not
+    // show the window (minimised, or on no output) and nothing is drawn;
+    // what changed meanwhile is drawn once it comes.
+    Buffer *buffer = isShown() ? freeBuffer() : nullptr;
     if (!buffer) {
         awaitCompositor();
         return;
@@ -218,9 +223,14 @@ void WaylandCanvas::flush()
     buffer->stale = QRegion();
     buffer->busy = true;
     wl_surface_attach(m_surface, buffer->buffer, 0, 0);
-    static const wl_callback_listener frameListener = { &WaylandCanvas::frameDone };
-    m_frame = wl_surface_frame(m_surface);
-    wl_callback_add_listener(m_frame, &frameListener, this);
+    // Asked for every step, a frame would wake the program once more for
+    // each; every half second tells soon enough.
+    if (!m_frame && (!m_frameAsked.isValid() || m_frameAsked.hasExpired(frameProbeMs))) {
+        static const wl_callback_listener frameListener = { &WaylandCanvas::frameDone };
+        m_frame = wl_surface_frame(m_surface);
+        wl_callback_add_listener(m_frame, &frameListener, this);
+        m_frameAsked.start();
+    }
     wl_surface_commit(m_surface);
     wl_display_flush(m_display);
 }
@@ -251,10 +261,15 @@ void WaylandCanvas::stopAwaiting()
         QObject::disconnect(connection);
 }
 
+bool WaylandCanvas::isShown() const
+{
+    return !m_frame || !m_frameAsked.hasExpired(frameGraceMs);
+}
+
 bool WaylandCanvas::canDraw() const
 {
     const auto end = m_buffers.begin() + m_bufferCount;
-    return !m_frame
+    return isShown()
         && (m_bufferCount < int(m_buffers.size())
             || std::any_of(m_buffers.begin(), end, [](const Buffer &buffer) { return !buffer.busy; }));
 }

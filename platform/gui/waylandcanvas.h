@@ -5,6 +5,7 @@
 
 #include "platform/gui/directcanvas.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -36,7 +37,7 @@ namespace platform {
 // another: a step of a movie would copy the whole window. Here a step copies
 // only what changed into a free buffer of the widget's size and commits that.
 // Draws nothing while the compositor sends no frames for it (the window
-// minimised or covered), and catches up when they come again.
+// minimised, or on no output), and catches up when they come again.
 class WaylandCanvas : public DirectCanvas
 {
 public:
@@ -67,6 +68,7 @@ private:
     void dropBuffers(bool connected);
     void awaitCompositor();
     void stopAwaiting();
+    bool isShown() const;
     bool canDraw() const;
     void place();
 
@@ -86,6 +88,7 @@ private:
     wl_surface *m_surface = nullptr;
     wl_subsurface *m_subsurface = nullptr;
     wl_callback *m_frame = nullptr;
+    QElapsedTimer m_frameAsked;
     // Where the sub-surface is in the window's surface.
     QPoint m_position = { -1, -1 };
     // The pictures as they are to be shown, the part of them the window
