@@ -2,11 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The Klangfeld developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The display's costs beside a bare-Qt floor, program and floor taking turns:
-#   bench/display.sh [build-dir] [runs, 5] [xcb|offscreen|both, both] [rows, "stars change idle"]
-# On a real X server (Xvfb) and offscreen; all CPU time of the process over a
-# fixed wall window, medians of the runs, and the ratio program/floor as the
-# median of each run's pair. Needs Xvfb (xvfb-run), dbus-run-session, mpv
-# with mpv-mpris, and sox.
+#   bench/display.sh [build-dir] [runs, 5] [platforms, "xcb wayland offscreen"] [rows, "stars change idle"]
+# On a real X server (Xvfb), a Wayland compositor (weston, headless, drawing
+# with pixman from shared-memory buffers) and offscreen; all CPU time of the
+# process over a fixed wall window, medians of the runs, and the ratio
+# program/floor as the median of each run's pair. Each row shows the
+# platforms beside each other. Needs Xvfb (xvfb-run), weston, Qt's Wayland
+# plug-in, dbus-run-session, mpv with mpv-mpris, and sox.
 #   stars   a shown rating: the main window with the five-star movie playing,
 #           above the window still, against a QLabel + QMovie of the same GIF
 #   idle    the whole program with one player on one unchanging track,
@@ -19,9 +21,8 @@ if [ "${1:-}" = --inside ]; then
 fi
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
-platforms=${3:-both}
+platforms=${3:-xcb wayland offscreen}
 rows=${4:-stars change idle}
-[ "$platforms" = both ] && platforms="xcb offscreen"
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The figure on a program's line "<who> <kind> <value> <unit>".
@@ -78,11 +79,33 @@ if [ -n "${inside:-}" ]; then
     exit 0
 fi
 
+# Runs the rows on a weston of its own, on a socket in a runtime folder of
+# its own, and ends it.
+onWayland() {
+    runtime=$(mktemp -d)
+    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 \
+        --no-config --idle-time=0 --socket=klangfeld-bench --log="$runtime/weston.log" &
+    compositor=$!
+    for _ in $(seq 100); do [ -S "$runtime/klangfeld-bench" ] && break; sleep 0.1; done
+    XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=klangfeld-bench dbus-run-session -- \
+        sh "$0" --inside wayland "$build" "$runs" wayland "$rows"
+    kill $compositor
+    wait $compositor 2>/dev/null || true
+    rm -rf "$runtime"
+}
+
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each"
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
 for platform in $platforms; do
-    if [ "$platform" = xcb ]; then
-        dbus-run-session -- xvfb-run -a -s '-screen 0 1280x1024x24' sh "$0" --inside xcb "$build" "$runs" xcb "$rows"
-    else
-        dbus-run-session -- sh "$0" --inside offscreen "$build" "$runs" offscreen "$rows"
-    fi 2>&1 | grep -v 'fd limit'
+    case $platform in
+    xcb) dbus-run-session -- xvfb-run -a -s '-screen 0 1280x1024x24' sh "$0" --inside xcb "$build" "$runs" xcb "$rows" ;;
+    wayland) onWayland ;;
+    *) dbus-run-session -- sh "$0" --inside "$platform" "$build" "$runs" "$platform" "$rows" ;;
+    esac 2>&1 | grep -v -e 'fd limit' -e 'XDG_RUNTIME_DIR not set' >> "$table"
+done
+# Each row on every platform together; anything else said on the way, first.
+awk -v rows="$rows" 'BEGIN { split(rows, r, " "); for (i in r) known[r[i]] = 1 } !($2 in known)' "$table"
+for row in $rows; do
+    awk -v row="$row" '$2 == row' "$table"
 done

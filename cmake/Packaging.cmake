@@ -17,7 +17,10 @@ set(klangfeld_runtime_packages
     # A voice for Ctrl+S that is heard: speech-dispatcher with espeak-ng.
     # Qt 6.4's flite plug-in stops after its first samples on PulseAudio.
     "qt6-speech-speechd-plugin"
-    "speech-dispatcher-espeak-ng")
+    "speech-dispatcher-espeak-ng"
+    # The stars' Wayland canvas asks Qt's platform interface for the window's
+    # surface, an interface kept only within one Qt release.
+    "qt6-base-abi (= ${Qt6_VERSION})")
 # QCoro is used through its headers only (its tasks are templates), so it
 # adds no run-time package.
 list(JOIN klangfeld_runtime_packages ", " CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS)

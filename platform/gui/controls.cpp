@@ -4,6 +4,7 @@
 #include "platform/gui/controls.h"
 
 #include "platform/gui/movie.h"
+#include "platform/gui/waylandcanvas.h"
 #include "platform/gui/x11canvas.h"
 
 #include <QAccessibleWidget>
@@ -218,7 +219,7 @@ bool MoviePlayer::isPlaying() const
 
 QPaintEngine *MoviePlayer::paintEngine() const
 {
-    return m_canvas ? nullptr : QWidget::paintEngine();
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
 }
 
 bool MoviePlayer::event(QEvent *event)
@@ -234,7 +235,8 @@ bool MoviePlayer::event(QEvent *event)
         m_canvas.reset();
         m_canvasTried = false;
         setAttribute(Qt::WA_PaintOnScreen, false);
-        if (isVisible())
+        // On Wayland the next paint makes the sub-surface anew.
+        if (isVisible() && QGuiApplication::platformName() == u"xcb")
             useCanvasOnX11();
         update();
     }
@@ -246,7 +248,7 @@ bool MoviePlayer::event(QEvent *event)
     // as by the busy indicator hiding, stayed as it was drawn last until the
     // window was exposed again. Asking for the window's own leaves nothing
     // stale.
-    if (event->type() == QEvent::UpdateRequest && m_canvas)
+    if (event->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_PaintOnScreen))
         QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     return handled;
 }
@@ -262,8 +264,23 @@ void MoviePlayer::changeEvent(QEvent *event)
 void MoviePlayer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_canvasTried)
+    if (!m_canvasTried && QGuiApplication::platformName() == u"xcb")
         useCanvasOnX11();
+}
+
+void MoviePlayer::hideEvent(QHideEvent *event)
+{
+    // The sub-surface would stay on screen; the window's surface goes with
+    // the window.
+    dropWaylandCanvas();
+    QWidget::hideEvent(event);
+}
+
+void MoviePlayer::resizeEvent(QResizeEvent *event)
+{
+    // Buffers of the new size come with the paint that follows.
+    dropWaylandCanvas();
+    QWidget::resizeEvent(event);
 }
 
 // A window's backing store waits for the X server before it paints over what
@@ -283,6 +300,28 @@ void MoviePlayer::useCanvasOnX11()
     m_canvas = X11Canvas::forWidget(this);
     setAttribute(Qt::WA_PaintOnScreen, m_canvas != nullptr);
     update();
+}
+
+// The window's backing store commits the whole window for every step and,
+// while the compositor still reads the buffer it sent last, first copies all
+// of it into another; a sub-surface of the player's own takes just the
+// changed part. Made at a paint, once the window has its surface; Qt still
+// paints the player into the window beneath it.
+void MoviePlayer::useCanvasOnWayland()
+{
+    if (!m_canvasTried || m_canvas || !isVisible())
+        return;
+    m_canvas = WaylandCanvas::forWidget(this);
+    if (m_canvas)
+        update();
+}
+
+void MoviePlayer::dropWaylandCanvas()
+{
+    if (QGuiApplication::platformName() != u"wayland")
+        return;
+    m_canvas.reset();
+    m_canvasTried = false;
 }
 
 void MoviePlayer::showChange(const QRect &rect)
@@ -332,10 +371,19 @@ void MoviePlayer::drawOnCanvas(const QRegion &region)
 
 void MoviePlayer::paintEvent(QPaintEvent *event)
 {
-    if (m_canvas) {
+    if (testAttribute(Qt::WA_PaintOnScreen)) {
         drawOnCanvas(event->region());
         return;
     }
+    // Made after the paint, once the window's surface has been committed
+    // with it: a sub-surface of a window not yet mapped was given no frames.
+    if (!m_canvasTried && QGuiApplication::platformName() == u"wayland") {
+        m_canvasTried = true;
+        m_canvasPixelRatio = devicePixelRatio();
+        QMetaObject::invokeMethod(this, &MoviePlayer::useCanvasOnWayland, Qt::QueuedConnection);
+    }
+    if (m_canvas)
+        drawOnCanvas(event->region());
     static const QImage nothing;
     const QImage &picture = m_movie ? m_movie->currentImage() : nothing;
     QPainter painter(this);

@@ -16,7 +16,7 @@
 // Small controls the windows need that Qt has in other shapes.
 namespace platform {
 
-class X11Canvas;
+class DirectCanvas;
 
 // Makes the label name the field, for the keyboard (its buddy) and for screen
 // readers: the label's text becomes the field's accessible name, which even
@@ -70,10 +70,11 @@ private:
 // Shows a movie that it does not own at its top-left corner, still on its
 // first frame until play() starts it; stop() halts it and the next play()
 // starts it from the beginning. Shows only what a step of the movie changed.
-// On X11 it draws on a window of its own, straight to the server, with the
-// part each step changes composed over the background once for the whole
-// run; elsewhere, and where the server's pixels are not plain 32-bit words,
-// it is painted through the window's backing store.
+// On X11 it draws on a window of its own, straight to the server, and on
+// Wayland on a sub-surface of its own, with the part each step changes
+// composed over the background once for the whole run; elsewhere, and where
+// the pixels are not plain 32-bit words, it is painted through the window's
+// backing store.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -87,6 +88,9 @@ public:
     void stop();
     bool isPlaying() const;
 
+    // Whether it draws on a surface of its own, past the window's backing
+    // store.
+    bool hasOwnSurface() const { return m_canvas != nullptr; }
     // None while it draws straight to the X server.
     QPaintEngine *paintEngine() const override;
 
@@ -95,6 +99,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // What a step to a frame puts on the canvas: the changed part of the
@@ -106,12 +112,14 @@ private:
     };
 
     void useCanvasOnX11();
+    void useCanvasOnWayland();
+    void dropWaylandCanvas();
     void showChange(const QRect &rect);
     void drawOnCanvas(const QRegion &region);
     QImage overBackground(const QRect &rect) const;
 
     QPointer<Movie> m_movie;
-    std::unique_ptr<X11Canvas> m_canvas;
+    std::unique_ptr<DirectCanvas> m_canvas;
     bool m_canvasTried = false;
     // The scale the choice to draw straight was made for: only at 1 can it.
     qreal m_canvasPixelRatio = 1;

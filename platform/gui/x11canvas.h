@@ -3,8 +3,7 @@
 
 #pragma once
 
-#include <QImage>
-#include <QRect>
+#include "platform/gui/directcanvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +18,7 @@ namespace platform {
 // server may still be reading, waits for the server to answer; a picture sent
 // here travels in the request itself, so nothing waits, and a small picture
 // is one request.
-class X11Canvas
+class X11Canvas : public DirectCanvas
 {
 public:
     // For a widget with a native window of its own, on an X server that takes
@@ -28,16 +27,11 @@ public:
     // null anywhere else (another platform, another pixel layout, a scaled
     // display).
     static std::unique_ptr<X11Canvas> forWidget(QWidget *widget);
-    ~X11Canvas();
-    X11Canvas(const X11Canvas &) = delete;
-    X11Canvas &operator=(const X11Canvas &) = delete;
+    ~X11Canvas() override;
 
-    // Draws the picture (QImage::Format_RGB32) with its top-left corner at
-    // the point; the window clips it.
-    void put(const QImage &picture, QPoint at);
-    void fill(const QRect &rect, QRgb colour);
-    // Sends what was drawn.
-    void flush();
+    void put(const QImage &picture, QPoint at) override;
+    void fill(const QRect &rect, QRgb colour) override;
+    void flush() override;
 
 private:
     X11Canvas(xcb_connection_t *connection, std::uint32_t window, std::uint8_t depth);
