@@ -209,6 +209,15 @@ void TestScreens::settingsWindowKeepsEveryControlInReach()
             QTest::keyClick(focused, Qt::Key_Tab);
         }
         QVERIFY2(visited.contains(u"cmdSave"_s) && visited.contains(u"cmdCancel"_s), qPrintable(visited.join(u' ')));
+        QVERIFY2(!visited.contains(u"contentScrollArea"_s), qPrintable(visited.join(u' ')));
+
+        // A click on the background (a group's frame) takes no focus: the
+        // size box keeps it, and with it a size typed and not yet checked.
+        QWidget *size = settings->findChild<QWidget *>(u"cboFontSize"_s);
+        size->setFocus(Qt::TabFocusReason);
+        QWidget *group = settings->findChild<QWidget *>(u"grpAnzeige"_s);
+        QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(group->width() / 2, 2));
+        QCOMPARE(QApplication::focusWidget(), size);
     });
 }
 

@@ -96,6 +96,10 @@ void scrollContent(QWidget *window)
     auto *area = new QScrollArea(window);
     area->setObjectName(scrollAreaName);
     area->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes from control to control (and scrolls to
+    // each), and a click on the background leaves the focus where it is, as
+    // it does in the window unscrolled.
+    area->setFocusPolicy(Qt::NoFocus);
     // The window's own background shows through.
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(page);
