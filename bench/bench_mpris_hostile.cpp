@@ -5,7 +5,9 @@
 // same session bus: a flood of change signals (how many requests it answers a
 // second), and single signals of 32 MB in a used text, an unused one and a
 // list of artists (this process's peak resident memory before and after).
-// Each case has a fresh process, so one peak does not hide the next.
+// Each case runs the MPRIS source and then a floor, the least a program that
+// follows a player does: it takes every change signal and reads nothing of it.
+// Each has a fresh process, so one peak does not hide the next.
 //   dbus-run-session -- bench_mpris_hostile
 #include "nowplaying/mprisplayers.h"
 
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -104,20 +107,41 @@ int runPlayer(const QString &kind)
     return qApp->exec();
 }
 
-// The display's side: follows the players until the player quits or the
-// signal has long been read.
-int runListener(const QString &kind)
+// Takes the players' change signals, as QtDBus hands them over, and nothing more.
+class Floor : public QObject
 {
-    nowplaying::MprisPlayers players;
+    Q_OBJECT
+public:
+    Floor()
+    {
+        QDBusConnection::sessionBus().connect(QString(), playerPath, u"org.freedesktop.DBus.Properties"_s,
+            u"PropertiesChanged"_s, this, SLOT(take(QDBusMessage)));
+    }
+
+public slots:
+    void take(const QDBusMessage &) { }
+};
+
+// The display's side (or the floor): follows the players until the player
+// quits or the signal has long been read.
+int runListener(const QString &kind, bool floor)
+{
+    std::optional<nowplaying::MprisPlayers> players;
+    std::optional<Floor> bare;
+    if (floor)
+        bare.emplace();
+    else
+        players.emplace();
+    const char *who = floor ? "floor  " : "program";
     QProcess player;
     player.setProcessChannelMode(QProcess::ForwardedChannels);
     player.start(QCoreApplication::applicationFilePath(), { u"--player"_s, kind });
     long before = 0;
     QTimer::singleShot(800, [&] { before = peakKilobytes(); });
     QTimer::singleShot(kind == "flood"_L1 ? (floodSeconds + 3) * 1000 : 5000, [&] {
-        if (kind != "flood"_L1)
-            std::printf("32 MB in %s: peak %ld kB before, %ld kB after\n", qUtf8Printable(kind), before,
-                peakKilobytes());
+        const QString what = kind == "flood"_L1 ? kind : u"32 MB in "_s + kind;
+        std::printf("%s, %s: peak %ld kB before, %ld kB after\n", who, qUtf8Printable(what), before, peakKilobytes());
+        std::fflush(stdout);
         player.kill();
         player.waitForFinished(2000);
         qApp->quit();
@@ -133,17 +157,21 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments.at(1) == "--player"_L1)
         return runPlayer(arguments.at(2));
-    if (arguments.size() == 3 && arguments.at(1) == "--listener"_L1)
-        return runListener(arguments.at(2));
+    if (arguments.size() == 3 && (arguments.at(1) == "--listener"_L1 || arguments.at(1) == "--floor"_L1))
+        return runListener(arguments.at(2), arguments.at(1) == "--floor"_L1);
     if (!QDBusConnection::sessionBus().isConnected()) {
         std::fprintf(stderr, "needs a D-Bus session bus: run under dbus-run-session\n");
         return 1;
     }
     for (const QString &kind : { u"flood"_s, u"xesam:title"_s, u"xesam:comment"_s, u"xesam:artist"_s }) {
-        QProcess listener;
-        listener.setProcessChannelMode(QProcess::ForwardedChannels);
-        listener.start(QCoreApplication::applicationFilePath(), { u"--listener"_s, kind });
-        listener.waitForFinished(30000);
+        for (const QString &side : { u"--listener"_s, u"--floor"_s }) {
+            QProcess listener;
+            listener.setProcessChannelMode(QProcess::ForwardedChannels);
+            listener.start(QCoreApplication::applicationFilePath(), { side, kind });
+            listener.waitForFinished(30000);
+        }
     }
     return 0;
 }
+
+#include "bench_mpris_hostile.moc"
