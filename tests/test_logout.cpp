@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // libICE's own switch to leave a transport out: the test's session manager
 // listens on a local socket only, never on a network port.
 extern "C" int _IceTransNoListen(const char *protocol);
@@ -299,6 +301,19 @@ QByteArray TestLogout::savedStart() const
     return preferences.open(QIODevice::ReadOnly) ? preferences.read(11) : QByteArray();
 }
 
+// User and system time a process has used, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 14th and 15th of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
 void TestLogout::logoutSavesOnceAndIsWaitedFor()
 {
     QVERIFY(startInSession());
@@ -322,9 +337,13 @@ void TestLogout::logoutSavesOnceAndIsWaitedFor()
 void TestLogout::lostSessionManagerLeavesTheProgramRunning()
 {
     QVERIFY(startInSession());
+    const qint64 cpuBefore = cpuTicks(m_program->processId());
     m_manager->vanish();
     QTest::qWait(1000);
     QCOMPARE(m_program->state(), QProcess::Running);
+    // Left with a socket that always reads as ready, the event loop would spin.
+    const qint64 spent = cpuTicks(m_program->processId()) - cpuBefore;
+    QVERIFY2(spent < sysconf(_SC_CLK_TCK) / 2, qPrintable(u"%1 ticks of CPU in a second"_s.arg(spent)));
     m_program->terminate();
     QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 10000);
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
