@@ -236,7 +236,7 @@ bool MoviePlayer::event(QEvent *event)
         m_canvasTried = false;
         setAttribute(Qt::WA_PaintOnScreen, false);
         // On Wayland the next paint makes the sub-surface anew.
-        if (isVisible() && QGuiApplication::platformName() == u"xcb")
+        if (isVisible())
             useCanvasOnX11();
         update();
     }
@@ -264,7 +264,7 @@ void MoviePlayer::changeEvent(QEvent *event)
 void MoviePlayer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_canvasTried && QGuiApplication::platformName() == u"xcb")
+    if (!m_canvasTried)
         useCanvasOnX11();
 }
 
@@ -288,10 +288,10 @@ void MoviePlayer::resizeEvent(QResizeEvent *event)
 // window of its own does not.
 void MoviePlayer::useCanvasOnX11()
 {
-    m_canvasTried = true;
-    m_canvasPixelRatio = devicePixelRatio();
     if (QGuiApplication::platformName() != u"xcb")
         return;
+    m_canvasTried = true;
+    m_canvasPixelRatio = devicePixelRatio();
     // Its own window only: by default Qt would give every sibling, and every
     // widget above it, a window too.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);

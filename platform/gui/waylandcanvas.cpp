@@ -160,10 +160,7 @@ void WaylandCanvas::put(const QImage &picture, QPoint at)
     const QRect target = QRect(at, picture.size()) & m_shown.rect();
     if (target.isEmpty())
         return;
-    const int left = target.x() - at.x();
-    for (int y = target.top(); y <= target.bottom(); ++y)
-        std::memcpy(m_shown.scanLine(y) + target.x() * 4, picture.constScanLine(y - at.y()) + left * 4,
-            size_t(target.width()) * 4);
+    copyRect(picture, target.translated(-at), m_shown.bits(), -at, m_shown.bytesPerLine());
     m_damage += target;
 }
 
