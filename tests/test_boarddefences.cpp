@@ -216,6 +216,16 @@ void holdBobsRow(int holder, std::atomic_bool &stop, std::mutex &connecting)
     }
 }
 
+// The columns of an attack's table, as attack() reads them.
+void addAttackColumns()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("leaves");
+}
+
 } // namespace
 
 void TestBoardDefences::initTestCase()
@@ -340,11 +350,7 @@ void TestBoardDefences::programStatementsStillWork()
 // goes through without waiting long.
 void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless_data()
 {
-    QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("check");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("leaves");
+    addAttackColumns();
 
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
     const QString sessionEnded
@@ -546,11 +552,7 @@ void TestBoardDefences::everyKindOfStatementIsRefusedOrHarmless()
 // "%now" in a statement is the server's time as a Unix timestamp.
 void TestBoardDefences::everySessionPowerIsRefusedOrHarmless_data()
 {
-    QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("check");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("leaves");
+    addAttackColumns();
 
     const QString rowCount = QStringLiteral("SELECT COUNT(*) FROM Klangfeld");
     const QString nothingAhead = QStringLiteral("SELECT COUNT(*) FROM Klangfeld WHERE initdate > NOW() + INTERVAL 1 SECOND");
