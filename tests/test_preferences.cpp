@@ -41,6 +41,7 @@ private slots:
     void readOnlyFolder();
     void inPlaceSaveKilledBetweenSteps_data();
     void inPlaceSaveKilledBetweenSteps();
+    void hugeFileInAReadOnlyFolderIsLeftAsItIs();
     void createsAMissingFolder();
     void savesOnlyOverARegularFile_data();
     void savesOnlyOverARegularFile();
@@ -398,6 +399,29 @@ void TestPreferences::inPlaceSaveKilledBetweenSteps()
         QVERIFY2(settings == oldSettings || settings == newSettings, contents.constData());
     }
     QCOMPARE(leftBehind.last(), preferences::serialize(newState));
+}
+
+// Overwriting in place keeps the old bytes and pads over all of them: a file
+// of 64 MiB (someone else's) is refused before any of it is read.
+void TestPreferences::hugeFileInAReadOnlyFolderIsLeftAsItIs()
+{
+    writeFile(firstRunFile);
+    constexpr qint64 huge = 64 * 1024 * 1024;
+    QVERIFY(QFile::resize(filePath(), huge)); // sparse: it costs no disk
+    const QString folder = QFileInfo(filePath()).absolutePath();
+    if (!makeReadOnly(folder, true))
+        QSKIP("cannot make the folder read-only here");
+    GlobalState state;
+    preferences::applyFirstRunValues(state, 2);
+    QString error;
+    const bool saved = preferences::save(state, &error);
+    makeReadOnly(folder, false);
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(QStringLiteral("too many")), qPrintable(error));
+    QFile file(filePath());
+    QCOMPARE(file.size(), huge);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(firstRunFile.size()), firstRunFile);
 }
 
 void TestPreferences::createsAMissingFolder()

@@ -61,6 +61,8 @@ bool inPlaceStepDone()
     return true;
 }
 
+constexpr qint64 largestFileOverwrittenInPlace = 16 * 1024 * 1024;
+
 // For a file that may be written in a folder that may not: the new contents
 // go over the old ones without truncating first, so that a write that fails
 // halfway can put the old bytes back into the blocks they had. Until the cut,
@@ -71,6 +73,14 @@ bool overwriteInPlace(const QString &path, const QByteArray &contents, char fill
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         *errorMessage = file.errorString();
+        return false;
+    }
+    // The old bytes are kept to be put back, and filler goes over all of
+    // them: a file far larger than any the program writes is not its own.
+    if (file.size() > largestFileOverwrittenInPlace) {
+        *errorMessage = QStringLiteral("%1 holds %2 bytes, too many to be overwritten in place; it is left as it is")
+                            .arg(path)
+                            .arg(file.size());
         return false;
     }
     const QByteArray old = file.readAll();
